@@ -69,9 +69,20 @@ fetch_source() {
   mkdir -p "$download"
   if ! compgen -G "$download/*.dsc" > /dev/null; then
     apt_prepare
-    (cd "$download" && { apt-get "${apt_options[@]}" source --download-only -qq "$package=$version" ||
-      { log "$package $version is gone from the archive: taking the newest"; rm -f ./*;
-        apt-get "${apt_options[@]}" source --download-only -qq "$package"; }; })
+    # The host's version, else the newest the archive still serves (a mirror's index can name a
+    # version whose files it lacks).
+    local candidate fetched=
+    for candidate in "$version" $(apt-cache "${apt_options[@]}" showsrc "$package" 2>/dev/null |
+                                  sed -n 's/^Version: //p' | sort -u -r -V); do
+      rm -f "$download"/*
+      if (cd "$download" && apt-get "${apt_options[@]}" source --download-only -qq "$package=$candidate" 2>/dev/null); then
+        fetched=$candidate
+        break
+      fi
+      log "$package $candidate cannot be fetched from the archive: trying another version"
+    done
+    [[ -n $fetched ]] || { log "no version of $package can be fetched"; exit 1; }
+    [[ $fetched == "$version" ]] || log "$package: building $fetched, the host has $version"
   fi
   rm -rf "$dir"; mkdir -p "$(dirname "$dir")"
   dpkg-source --no-check -x "$(ls "$download"/*.dsc | head -n 1)" "$dir" > /dev/null
@@ -118,7 +129,7 @@ build_sqlite() {
 build_openssl() {
   local src=$1 prefix=$2
   (cd "$src" && ./Configure mingw64 --cross-compile-prefix=$triple- --prefix="$prefix" --libdir=lib \
-     shared no-tests no-docs no-apps no-engine no-module no-legacy no-dso \
+     shared no-tests no-engine no-module no-legacy no-dso \
      && make -s -j"$jobs" build_libs && make -s install_dev install_runtime_libs) > "$src/build.log" 2>&1
 }
 
@@ -180,11 +191,11 @@ ssl=$(key openssl "$ssl_version")
 pq=$(key libpq "$pq_version" "$ssl")
 
 only=${1:-all}
-[[ $only == all || $only == qt ]] && ensure qt qt6-base "$qt_version" "$qt"
 [[ $only == all || $only == libusb ]] && ensure libusb libusb-1.0 "$usb_version" "$usb"
 [[ $only == all || $only == sqlite ]] && ensure sqlite sqlite3 "$sqlite_version" "$sqlite"
 [[ $only == all || $only == openssl || $only == libpq ]] && ensure openssl openssl "$ssl_version" "$ssl"
 [[ $only == all || $only == libpq ]] && ensure libpq postgresql-15 "$pq_version" "$pq" "$cache/$ssl"
+[[ $only == all || $only == qt ]] && ensure qt qt6-base "$qt_version" "$qt"
 [[ $only == all ]] || exit 0
 
 # What the toolchain file reads: every prefix, and the old folders gone.
