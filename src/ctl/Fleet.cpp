@@ -1,9 +1,9 @@
 #include "ctl/Fleet.h"
 
-#include <latch>
 #include <sstream>
 #include <thread>
 
+#include "ctl/Rendezvous.h"
 #include "ctl/ToolError.h"
 
 namespace ctl {
@@ -51,8 +51,8 @@ std::optional<UnitOutcome> RunOnSerial(const std::string& libraryPath, uint32_t 
     constexpr int NotChosen = -1;
     std::vector<std::optional<uint16_t>> serials(count);
     std::vector<UnitOutcome> outcomes(count);
-    std::latch connected(count);
-    // Read after the latch, when every serial number is in.
+    Rendezvous connected(count);
+    // Read after the rendezvous, when every serial number is in.
     auto chosen = [&]() -> std::optional<uint32_t> {
         for (uint32_t i = 0; i < count; ++i)
             if (serials[i] == serial) return i;
@@ -69,11 +69,11 @@ std::optional<UnitOutcome> RunOnSerial(const std::string& libraryPath, uint32_t 
                     [&, i](Session& session, const Target& target, Report& report) {
                         serials[i] = target.serial;
                         counted = true;
-                        connected.arrive_and_wait();
+                        connected.ArriveAndWait();
                         return chosen() == i ? command(session, target, report) : NotChosen;
                     },
                     direct);
-                if (!counted) connected.count_down();  // it did not connect: not the one
+                if (!counted) connected.Leave();  // it did not connect: not the one
             });
     }
     const std::optional<uint32_t> found = chosen();
