@@ -1,6 +1,8 @@
 # Makes the Windows zip in WORK_DIR, unpacks it into a fresh folder there and runs
-# `kd4410ctl.exe --simulator list` from the unpacked folder (under EMULATOR, when cross-built):
-# it must exit 0 and list the simulated transmitter, "0 12345".
+# `kd4410ctl.exe --simulator list` from the unpacked folder (under EMULATOR, when cross-built,
+# which puts nothing of the build tree on the search path): it must exit 0 and list the simulated
+# transmitter, "0 12345". EXPECTED lists files the folder must hold.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 foreach(variable CPACK CPACK_CONFIG WORK_DIR PACKAGE_NAME)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "CheckWindowsZip.cmake needs -D ${variable}=...")
@@ -23,10 +25,18 @@ endif()
 set(folder ${WORK_DIR}/unpacked/${PACKAGE_NAME})
 file(GLOB_RECURSE files RELATIVE ${folder} ${folder}/*)
 list(SORT files)
-set(expected LICENSE README.md kd4410ctl.exe sim/mpusbapi.dll)
-if(NOT files STREQUAL expected)
-  message(FATAL_ERROR "The zip holds [${files}], expected [${expected}]")
-endif()
+# The program's folder: the programs, both USB libraries, what they load, and nothing of the build
+# (import libraries, tests).
+foreach(expected IN LISTS EXPECTED)
+  if(NOT expected IN_LIST files)
+    message(FATAL_ERROR "The zip lacks ${expected}; it holds [${files}]")
+  endif()
+endforeach()
+foreach(file IN LISTS files)
+  if(file MATCHES "\\.(a|lib)$|_tests\\.exe$|Qt6Test")
+    message(FATAL_ERROR "The zip holds ${file}, which belongs to the build")
+  endif()
+endforeach()
 
 # The simulator keeps its EEPROM and the tool its settings in folders of the test's own, given
 # as the program sees them (PATH_PREFIX: Z: under wine).

@@ -24,11 +24,16 @@ test=(
 )
 package=(debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db)
 # wine64 runs the programs, wine provides the `wine` command; the header-only libraries and
-# GoogleTest's sources serve the cross build as they are.
+# GoogleTest's sources serve the cross build as they are. scripts/windows-deps.sh builds Qt,
+# libusb, SQLite, OpenSSL and libpq from Debian's sources (dpkg-dev unpacks them; tcl makes
+# SQLite's single file) against Qt's host tools of the same version; the development packages
+# name the versions it fetches. nsis makes the setup program; xvfb lets its test show the window.
 windows=(
-  cmake ninja-build
+  cmake ninja-build make pkg-config dpkg-dev tcl
   g++-mingw-w64-x86-64-posix wine wine64
   libcli11-dev nlohmann-json3-dev googletest
+  qt6-base-dev-tools qt6-translations-l10n libusb-1.0-0-dev libsqlite3-dev libssl-dev libpq-dev
+  fonts-liberation2 fonts-dejavu-core nsis xvfb xauth
 )
 
 sets=("$@")

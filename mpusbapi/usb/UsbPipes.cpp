@@ -66,6 +66,7 @@ std::optional<uint8_t> ParseEndpoint(const char* text, uint32_t direction) {
 uint32_t OpenErrorOf(int rc) {
     switch (rc) {
         case LIBUSB_ERROR_ACCESS:
+        case LIBUSB_ERROR_NOT_SUPPORTED:  // Windows: the device is bound to no driver libusb can use
             return MPUSB_OPEN_NO_ACCESS;
         case LIBUSB_ERROR_BUSY:
             return MPUSB_OPEN_BUSY;

@@ -121,6 +121,7 @@ public:
     QAction* menuReport = nullptr;            // File > Commissioning report...
     QWidget* reportDialog = nullptr;          // the report last shown
     QLabel* historyIndicator = nullptr;       // in the status bar, shown only while records are not kept
+    QLabel* accessIndicator = nullptr;        // in the status bar, shown while the system denies the transmitter
 
     void InitWorkingState();
     void LoadSettings();

@@ -38,6 +38,7 @@ void TMainF::ApplyWindowTexts() {
     menuTrend->setText(Ellipsis(text::Trend));
     if (trendWindow != nullptr) trendWindow->ApplyTexts();
     ApplyHistoryTexts();
+    accessIndicator->setText(T(text::NoAccessToTransmitter));
     groupBoxTypeOfMeasurement->setTitle(T(text::TypeOfMeasurement));
     captionLengthUnits->setTitle(T(text::UnitsOfLength));
     captionPressureUnits->setTitle(T(text::PressureUnits));

@@ -18,6 +18,7 @@
 
 #include "app/EventHooks.h"
 #include "app/Lamp.h"
+#include "platform/UsbAccess.h"
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
 
@@ -241,6 +242,15 @@ void TMainF::BuildStatusBar() {
     statusPanel_ = new QLabel(QStringLiteral("Start..."), StatusBar1);
     statusPanel_->setObjectName(QStringLiteral("StatusBar1Panel"));
     StatusBar1->addWidget(statusPanel_, 1);
+    // Shown while a transmitter is attached that the system keeps from this user (the udev rule
+    // on Linux, the WinUSB driver on Windows); the tool tip says what to do.
+    accessIndicator = new QLabel(StatusBar1);
+    accessIndicator->setObjectName(QStringLiteral("accessIndicator"));
+    accessIndicator->setStyleSheet(QStringLiteral("color: #b00000;"));
+    accessIndicator->setToolTip(QString::fromUtf8(platform::UsbAccessReason()) + QStringLiteral(": ") +
+                                QString::fromUtf8(platform::UsbAccessFix()));
+    accessIndicator->hide();
+    StatusBar1->addPermanentWidget(accessIndicator);
     setStatusBar(StatusBar1);
 }
 

@@ -49,6 +49,7 @@ bool TMainF::ConnectDevice() {
     if (!deviceLink) deviceLink = createDeviceLink ? createDeviceLink() : std::make_unique<device::TFix64>();
     const polling::Connection connection = polling::Connect(*deviceLink, 0);  // a missing library raises
     SetStatusText(QString());
+    accessIndicator->setVisible(connection.noAccess);
     if (connection.answered) return true;
     SetStatusText(Q(lang::Translate(connection.deviceCount != 0 ? text::DeviceDoesNotReply : text::DeviceNotConnected)));
     StatusBar1->repaint();  // the thread blocks next: show the text now

@@ -1,14 +1,7 @@
 #include "app/VersionText.h"
 
-#include "app/BuildVersion.h"
 #include "platform/NumberText.h"
 #include "platform/Text.h"
-
-std::optional<FileVersion> ExecutableFileVersion() {
-    if (!KD4410_HAS_FILE_VERSION) return std::nullopt;
-    return FileVersion{KD4410_FILE_VERSION_MAJOR, KD4410_FILE_VERSION_MINOR, KD4410_FILE_VERSION_RELEASE,
-                       KD4410_FILE_VERSION_BUILD};
-}
 
 std::u16string FormatFileVersion(const std::optional<FileVersion>& version) {
     if (!version) return {};
@@ -16,4 +9,4 @@ std::u16string FormatFileVersion(const std::optional<FileVersion>& version) {
                            platform::FormatInt(version->release));
 }
 
-std::u16string VersionText() { return FormatFileVersion(ExecutableFileVersion()); }
+std::u16string VersionText() { return FormatFileVersion(platform::ExecutableFileVersion()); }

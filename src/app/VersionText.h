@@ -1,19 +1,12 @@
 // The program's version as the About box shows it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-struct FileVersion {
-    uint16_t major = 0;
-    uint16_t minor = 0;
-    uint16_t release = 0;
-    uint16_t build = 0;
-};
+#include "platform/FileVersion.h"
 
-// The version this executable was built with, or nothing when the build gave none.
-std::optional<FileVersion> ExecutableFileVersion();
+using platform::FileVersion;
 
 // "major.minor.release"; the build number is not shown. Empty when no version is known.
 std::u16string FormatFileVersion(const std::optional<FileVersion>& version);

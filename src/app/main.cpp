@@ -9,6 +9,10 @@
 #include "app/ToolkitArguments.h"
 #include "app/ChooseLanguage.h"
 #include "platform/NumberText.h"
+#ifdef KD4410_SIMULATED_TRANSMITTER
+#include "device/Fix64usb.h"
+#include "device/UsbLibrary.h"
+#endif
 
 int main(int argc, char** argv) {
     static char fallbackName[] = "kd4410";
@@ -24,6 +28,14 @@ int main(int argc, char** argv) {
     QtUserDialogs reportDialogs;
     RunReportingErrors(reportDialogs, nullptr, [] {
         TMainF window;
+#ifdef KD4410_SIMULATED_TRANSMITTER
+        // kd4410-demo: the simulated transmitter's library beside the program, by its full path
+        // (on Windows a library of the same name beside the program would always win the search).
+        window.createDeviceLink = [] {
+            return std::make_unique<device::TFix64>(
+                std::make_unique<device::DynamicUsbLibrary>(device::SimulatorLibraryLocation()));
+        };
+#endif
         TerminationSignals closeOnSignal(&window);
         TOProgramu about(&window);
         TformChooseLanguage chooser(&window);

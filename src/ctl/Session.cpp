@@ -19,14 +19,6 @@ std::optional<uint32_t> LastOpenError(device::UsbLibrarySource& library) {
     return report();
 }
 
-std::string SimulatorLibraryPath() {
-    const std::string folder = platform::ExecutableFolder();
-    if (folder.empty()) return {};
-    const std::string path = platform::JoinPath(folder, "sim/" + platform::UsbLibraryFileName());
-    std::error_code error;
-    return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error) ? path : std::string();
-}
-
 Session::Session(const std::string& libraryPath) : Session(std::make_unique<device::DynamicUsbLibrary>(libraryPath)) {}
 
 Session::Session(std::unique_ptr<device::UsbLibrarySource> library)

@@ -13,9 +13,7 @@
 
 namespace ctl {
 
-// The simulated library beside the executable: sim/libmpusbapi.so (sim/mpusbapi.dll on Windows)
-// in the build tree and in <libdir>/kd4410 alike; "" when it is not there.
-std::string SimulatorLibraryPath();
+using device::SimulatorLibraryPath;
 
 struct Target {
     uint32_t index = 0;

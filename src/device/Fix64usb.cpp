@@ -18,6 +18,13 @@ uint32_t TFix64::CountDevices() {
     return entryPoints.getDeviceCount ? entryPoints.getDeviceCount(DeviceIdentity) : 0;
 }
 
+std::optional<uint32_t> TFix64::LastOpenError() {
+    const auto report =
+        source_ ? reinterpret_cast<MPUSBGetLastOpenErrorFn>(source_->Resolve("MPUSBGetLastOpenError")) : nullptr;
+    if (report == nullptr) return std::nullopt;
+    return report();
+}
+
 bool TFix64::OpenPipes(uint32_t i) {
     auto open = [this, i](uint32_t direction) {
         return entryPoints.open ? entryPoints.open(i, DeviceIdentity, DeviceEndpoint, direction, 0) : InvalidPipe;

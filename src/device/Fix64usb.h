@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "device/Frame.h"
@@ -42,6 +43,8 @@ public:
     // --- transport
     bool LoadUsbLibrary();
     uint32_t CountDevices();
+    // Why the library's last open failed (MPUSB_OPEN_...), when the library tells.
+    std::optional<uint32_t> LastOpenError();
     bool OpenPipes(uint32_t deviceIndex);
     void ClosePipes(uint32_t deviceIndex);
     void SendFrame();

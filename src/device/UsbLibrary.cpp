@@ -1,5 +1,8 @@
 #include "device/UsbLibrary.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/Folders.h"
 #include "platform/Paths.h"
 
@@ -26,6 +29,18 @@ bool DynamicUsbLibrary::Load() {
             library_ = platform::DynamicLibrary::Open(platform::JoinPath(folder, platform::UsbLibraryFileName()));
     }
     return library_ != nullptr;
+}
+
+std::string SimulatorLibraryLocation() {
+    const std::string folder = platform::ExecutableFolder();
+    if (folder.empty()) return "sim/" + platform::UsbLibraryFileName();
+    return platform::JoinPath(folder, "sim/" + platform::UsbLibraryFileName());
+}
+
+std::string SimulatorLibraryPath() {
+    const std::string path = SimulatorLibraryLocation();
+    std::error_code error;
+    return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error) ? path : std::string();
 }
 
 void* DynamicUsbLibrary::Resolve(const char* name) {

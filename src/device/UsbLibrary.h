@@ -54,6 +54,13 @@ private:
     std::unique_ptr<platform::DynamicLibrary> library_;
 };
 
+// The simulated transmitter's library beside the executable: sim/libmpusbapi.so
+// (sim/mpusbapi.dll on Windows) in the build tree and in the installation alike; "" when it is
+// not there.
+std::string SimulatorLibraryPath();
+// Where that library belongs, whether it is there or not.
+std::string SimulatorLibraryLocation();
+
 // Resolves the nine entry points in order into table; stops at the first one missing, leaving
 // it and those after it unresolved. True when all were found.
 bool ResolveEntryPoints(UsbLibrarySource& source, UsbEntryPoints& table);

@@ -114,6 +114,7 @@
     /* commissioning history */                                                      \
     X(History, u"History")                                                           \
     X(HistoryNotKept, u"History not kept")                                           \
+    X(NoAccessToTransmitter, u"No access to the transmitter")                        \
     X(SerialNumber, u"Serial number")                                                \
     X(Since, u"Since")                                                               \
     X(Refresh, u"Refresh")                                                           \

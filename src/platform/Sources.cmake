@@ -10,14 +10,16 @@ set(KD4410_PLATFORM_SOURCES
   platform/RawFile.cpp
   platform/Sha256.cpp
 )
-set(KD4410_PLATFORM_SYSTEM_SOURCES AtomicFile Console DynamicLibrary Folders InstanceLock RawFile TextCase UsbAccess)
+set(KD4410_PLATFORM_SYSTEM_SOURCES AtomicFile Console DynamicLibrary FileVersion Folders InstanceLock RawFile TextCase
+    UsbAccess)
 if(WIN32)
   foreach(name ${KD4410_PLATFORM_SYSTEM_SOURCES})
     list(APPEND KD4410_PLATFORM_SOURCES platform/windows/${name}.cpp)
   endforeach()
   list(APPEND KD4410_PLATFORM_SOURCES platform/windows/WideText.cpp)
-  # Known Folders (shell32, ole32 for the memory they return), the user's name (advapi32).
-  set(KD4410_PLATFORM_LIBRARIES shell32 ole32 advapi32)
+  # Known Folders (shell32, ole32 for the memory they return), the user's name (advapi32), the
+  # executable's version resource (version).
+  set(KD4410_PLATFORM_LIBRARIES shell32 ole32 advapi32 version)
 else()
   foreach(name ${KD4410_PLATFORM_SYSTEM_SOURCES})
     list(APPEND KD4410_PLATFORM_SOURCES platform/posix/${name}.cpp)

@@ -8,8 +8,8 @@ namespace polling {
 
 Connection Connect(device::TFix64& link, uint32_t deviceIndex) {
     link.LoadUsbLibrary();  // a missing library raises; a missing entry point shows up later
-    link.OpenPipes(deviceIndex);
     Connection connection;
+    if (!link.OpenPipes(deviceIndex)) connection.noAccess = link.LastOpenError() == MPUSB_OPEN_NO_ACCESS;
     connection.deviceCount = link.CountDevices();
     link.SetSlaveAddress(RequestSlaveAddress);
     link.timeoutMs = ExchangeTimeoutMs;

@@ -21,6 +21,7 @@ using device::RequestSlaveAddress;
 struct Connection {
     bool answered = false;     // commands 2 and 4 both succeeded
     uint32_t deviceCount = 0;  // attached transmitters, counted before the exchanges
+    bool noAccess = false;     // the transmitter is there but the system keeps it from this user
 };
 
 // Loads the USB library (raises device::DeviceError when it cannot be loaded), opens the

@@ -1,8 +1,10 @@
 // The start-up step, the connection and the device info.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 
+#include "platform/UsbAccess.h"
 #include "support/DeviceWindowFixture.h"
 
 namespace {
@@ -49,7 +51,7 @@ TEST_F(Connection, NoDeviceOrASilentOneIsShownInTheStatusBarForOneSecond) {
     };
     for (const auto& [count, message] : cases) {
         SCOPED_TRACE(message);
-        CreateWindow();
+        MakeWindow();
         BindWindow();
         usb.deviceCount = count;
         Silence();
@@ -68,6 +70,39 @@ TEST_F(Connection, NoDeviceOrASilentOneIsShownInTheStatusBarForOneSecond) {
         EXPECT_EQ(window().cursor().shape(), Qt::ArrowCursor);
         sleeps.clear();
     }
+}
+
+TEST_F(Connection, ATransmitterTheSystemKeepsFromTheUserIsNamedBesideTheStatusText) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> openError;
+        bool indicated;
+    };
+    const Case cases[] = {
+        {"no access", MPUSB_OPEN_NO_ACCESS, true},
+        {"in use elsewhere", MPUSB_OPEN_BUSY, false},
+        {"a library that does not tell", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeWindow();
+        BindWindow();
+        usb.openResults = {device::InvalidPipe, device::InvalidPipe};
+        usb.lastOpenError = c.openError;
+        std::vector<QString> shownDuringSleep;
+        platform::ReplaceSleep([&](uint32_t) { shownDuringSleep.push_back(window().StatusText()); });
+        window().CCmPoStartu();
+        // The status text itself stays as it always was.
+        EXPECT_EQ(shownDuringSleep, std::vector<QString>{QStringLiteral("The device does not reply")});
+        EXPECT_EQ(window().accessIndicator->isVisibleTo(&window()), c.indicated);
+        EXPECT_EQ(window().accessIndicator->text(), QStringLiteral("No access to the transmitter"));
+        EXPECT_TRUE(window().accessIndicator->toolTip().contains(QString::fromUtf8(platform::UsbAccessReason())));
+    }
+    // Once the transmitter answers, the indicator goes.
+    usb.openResults.clear();
+    usb.lastOpenError.reset();
+    window().ConnectDevice();
+    EXPECT_FALSE(window().accessIndicator->isVisibleTo(&window()));
 }
 
 TEST_F(Connection, AMissingLibraryGoesToTheErrorReportAndLeavesWritingEnabled) {

@@ -88,8 +88,12 @@ uint32_t FakeClose(uint32_t h) { return FakeUsb::current->Close(h); }
 FakeUsbLibrary::FakeUsbLibrary()
     : TableUsbLibrary(StubEntryPoints(&FakeRead, &FakeWrite, &FakeOpen, &FakeCount, &FakeClose)) {}
 
+uint32_t FakeLastOpenError() { return FakeUsb::current->lastOpenError.value_or(MPUSB_OPEN_FAILED); }
+
 void* FakeUsbLibrary::Resolve(const char* name) {
     resolved.emplace_back(name);
+    if (std::string_view(name) == "MPUSBGetLastOpenError")
+        return FakeUsb::current->lastOpenError ? reinterpret_cast<void*>(&FakeLastOpenError) : nullptr;
     return missing.count(name) ? nullptr : TableUsbLibrary::Resolve(name);
 }
 

@@ -40,6 +40,7 @@ public:
     uint32_t deviceCount = 1;
     std::deque<uint32_t> openResults;  // handles the next opens yield; empty: 10, 11, 12, ...
     uint32_t replyBytes = 64;          // bytes a read delivers of each reply (fewer: a short read)
+    std::optional<uint32_t> lastOpenError;  // what MPUSBGetLastOpenError says; unset: the library lacks it
 
     std::vector<OpenCall> opens;
     std::vector<ReadCall> reads;
