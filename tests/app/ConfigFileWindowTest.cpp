@@ -4,7 +4,9 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/DeviceWindowFixture.h"
 #include "support/SmallFileLimit.h"
@@ -138,13 +140,18 @@ TEST_F(ConfigFileWindow, AFileThatCannotBeReadOrWrittenIsReported) {
 }
 
 TEST_F(ConfigFileWindow, LoadingAFifoIsReportedAtOnceInsteadOfWaitingForAWriter) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes in the file system (mkfifo)";
+#else
     const std::string fifo = user.folder() / "pipe.cfg";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Load(fifo);
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Cannot open file")});
+#endif
 }
 
 TEST_F(ConfigFileWindow, ASaveOntoAFullDiskIsReportedAndKeepsTheEarlierFile) {
+    KD4410_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     Configure();
     const std::string path = user.folder() / "kept.cfg";
     Save(path);

@@ -74,11 +74,11 @@ TEST_F(ReadConfiguration, SpecificGravityBounds) {
 
 TEST_F(ReadConfiguration, TheStartupReadIsSilentButWarnsOfABadSpecificGravity) {
     SetEeprom(config::eeSpecificGravity, {0xFF, 0xFF, 0xFF, 0xFF});
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     window().CCmPoStartu();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Specific gravity out of range")});
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     silentAfter = answered + 2;  // connected, then the read goes unanswered
     window().CCmPoStartu();
@@ -118,7 +118,7 @@ TEST_F(ReadConfiguration, ASuccessfulReadEnablesWritingAndAppliesTheChosenType) 
 }
 
 TEST_F(ReadConfiguration, WithoutALinkItFailsAsForASilentTransmitter) {
-    CreateWindow();
+    MakeWindow();
     window().CmVycist();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Error reading configuration")});
 }

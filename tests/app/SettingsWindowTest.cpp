@@ -25,7 +25,7 @@ TEST_F(SettingsWindow, ClosingWritesWhatARestartReadsAndTheTypeWaitsForTheFirstR
     EXPECT_TRUE(std::filesystem::exists(user.folder() / "config/KD4410 User Software/kd4410.uni"));
 
     lang::Language = 0;
-    CreateWindow();  // a restart
+    MakeWindow();  // a restart
     BindWindow();
     EXPECT_EQ(lang::Language, 2);
     EXPECT_TRUE(window().isPressure);
@@ -41,7 +41,7 @@ TEST_F(SettingsWindow, ClosingWritesWhatARestartReadsAndTheTypeWaitsForTheFirstR
 
 TEST_F(SettingsWindow, TheLiquidColumnFromTheSettingsTakesEffectWithTheFirstSuccessfulReadOnly) {
     files::SaveUserSettings({0, false, 1, 1});
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     EXPECT_TRUE(window().checkPressure->isChecked());
     usb.deviceCount = 0;

@@ -13,6 +13,10 @@ namespace {
 class ClosingBySignal : public testsupport::WindowFixture {};
 
 TEST_F(ClosingBySignal, EachSignalWritesTheSettingsAndEndsTheLoopNormally) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows sends no termination signals; the end of the session arrives as "
+                    "WM_QUERYENDSESSION through the windows platform, which the offscreen one never gets";
+#else
     for (int signal : TerminationSignals::Signals()) {
         SCOPED_TRACE(signal);
         const std::string settings = files::SettingsFilePath(files::SettingsFileName);
@@ -37,6 +41,7 @@ TEST_F(ClosingBySignal, EachSignalWritesTheSettingsAndEndsTheLoopNormally) {
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+#endif
 }
 
 }  // namespace

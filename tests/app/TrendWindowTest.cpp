@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "app/TrendPlace.h"
 #include "app/TrendPlot.h"
@@ -442,13 +445,15 @@ TEST_F(TrendWindow, SaveCsvWritesTheShownSpanAndReportsAFileThatCannotBeWritten)
     // The second dialog opened in the folder of the first file.
     ASSERT_EQ(dialogs().fileDialogs.size(), 2u);
     EXPECT_TRUE(dialogs().fileDialogs[0].folder.isEmpty());
-    EXPECT_EQ(dialogs().fileDialogs[1].folder, QString::fromStdString(user.folder().path().string()));
+    EXPECT_EQ(QDir::fromNativeSeparators(dialogs().fileDialogs[1].folder),
+              QDir::fromNativeSeparators(QString::fromStdString(user.folder().path().string())));
     ASSERT_EQ(dialogs().boxes.size(), 1u);
     EXPECT_TRUE(dialogs().boxes[0].text.startsWith(QStringLiteral("Cannot write file")));
     EXPECT_EQ(dialogs().boxes[0].caption, QStringLiteral("Error"));
 }
 
 TEST_F(TrendWindow, RecordingAppendsEachPollAndAWriteFailureStopsItWithAMessage) {
+    KD4410_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     TTrendWindow& trend = Open();
     const std::string path = user.folder() / "record.csv";
     dialogs().files.push_back(QString::fromStdString(path));
@@ -481,6 +486,7 @@ TEST_F(TrendWindow, RecordingAppendsEachPollAndAWriteFailureStopsItWithAMessage)
 
 TEST_F(TrendWindow, RecordingRefusesWhatIsNoFileAsksBeforeAForeignFileAndSaysWhenSamplesStop) {
     TTrendWindow& trend = Open();
+#ifndef _WIN32  // Windows has no named pipes in the file system (mkfifo)
     const std::string fifo = user.folder() / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     dialogs().files.push_back(QString::fromStdString(fifo));
@@ -488,6 +494,8 @@ TEST_F(TrendWindow, RecordingRefusesWhatIsNoFileAsksBeforeAForeignFileAndSaysWhe
     EXPECT_FALSE(trend.recording());
     ASSERT_EQ(dialogs().boxes.size(), 1u);
     EXPECT_TRUE(dialogs().boxes[0].text.startsWith(QStringLiteral("Not a regular file")));
+#endif
+    const size_t earlierBoxes = dialogs().boxes.size();
 
     // A long path is elided to fit: the window does not grow with it.
     const int narrowest = trend.minimumSizeHint().width();
@@ -501,13 +509,13 @@ TEST_F(TrendWindow, RecordingRefusesWhatIsNoFileAsksBeforeAForeignFileAndSaysWhe
     EXPECT_FALSE(trend.recording());
 
     const std::string notes = user.folder() / "notes.csv";
-    std::ofstream(notes) << "name,age\n";
+    std::ofstream(notes, std::ios::binary) << "name,age\n";
     dialogs().files.push_back(QString::fromStdString(notes));
     trend.buttonRecord->click();  // answered No
     EXPECT_FALSE(trend.recording());
-    ASSERT_EQ(dialogs().boxes.size(), 2u);
-    EXPECT_EQ(dialogs().boxes[1].buttons, BoxButtons::YesNo);
-    EXPECT_TRUE(dialogs().boxes[1].text.startsWith(QStringLiteral("The file does not begin with the trend's header")));
+    ASSERT_EQ(dialogs().boxes.size(), earlierBoxes + 1);
+    EXPECT_EQ(dialogs().boxes.back().buttons, BoxButtons::YesNo);
+    EXPECT_TRUE(dialogs().boxes.back().text.startsWith(QStringLiteral("The file does not begin with the trend's header")));
     EXPECT_EQ(ReadAll(notes), "name,age\n");
     dialogs().files.push_back(QString::fromStdString(notes));
     dialogs().AnswerNext(BoxAnswer::Yes);
@@ -585,7 +593,7 @@ TEST_F(TrendWindow, TheWindowRemembersItsPlaceBesideTheOptions) {
     EXPECT_EQ(place->height, 420);
     EXPECT_EQ(files::LoadUserSettings().unitOfPressure, window().unitOfPressure);
 
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     EXPECT_EQ(Open().size(), QSize(700, 420));
 }

@@ -225,13 +225,17 @@ TEST_F(WindowAccess, TheAboutBoxHasASizeableToolWindowBorderWithoutTitleButtons)
 
 TEST_F(WindowAccess, FileDialogsOpenInTheFolderOfTheLastFileElseInTheHomeFolder) {
     TMainF& w = window();
+#ifdef _WIN32
+    const QString home = QDir::homePath();  // the user's profile: Windows takes no $HOME
+#else
     const QString home = QString::fromStdString(user.folder() / "home");
     ASSERT_EQ(QDir::homePath(), home);
+#endif
     EXPECT_EQ(StartFolder(w.OpenDialog1), home);
     EXPECT_EQ(StartFolder(w.SaveDialog1), home);
 
     std::filesystem::create_directories(user.folder() / "configs");
-    const QString folder = QString::fromStdString(user.folder() / "configs");
+    const QString folder = QDir::fromNativeSeparators(QString::fromStdString(user.folder() / "configs"));
     dialogs().files.push_back(folder + QStringLiteral("/a.cfg"));
     w.CmSave();
     EXPECT_EQ(w.OpenDialog1.folder, folder);

@@ -112,6 +112,7 @@ TEST_F(WindowHistory, EachFailedStepIsKept) {
 
 TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsTheIndicatorAndChangesNothingElse) {
     Records();
+    DestroyWindow();  // Windows deletes no file another holds open
     const std::string path = history::HistoryStore::DefaultPath();
     std::filesystem::remove(path + "-wal");
     std::filesystem::remove(path + "-shm");
@@ -119,7 +120,7 @@ TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsTheIndicatorAndChangesNoth
     // A fresh window finds the damaged file.
     std::filesystem::remove(path);
     std::ofstream(path, std::ios::binary) << damaged;
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     window().isPressure = true;
     StartUp();
@@ -219,7 +220,7 @@ TEST_F(WindowReport, WithoutRecordsOfTheTransmitterItSaysSo) {
     std::filesystem::remove(history::HistoryStore::DefaultPath());
     std::filesystem::remove(history::HistoryStore::DefaultPath() + "-wal");
     std::filesystem::remove(history::HistoryStore::DefaultPath() + "-shm");
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     window().menuReportClick();  // not connected: no serial number, no records
     ASSERT_EQ(dialogs().boxes.size(), 1u);
@@ -240,7 +241,7 @@ TEST_F(WindowHistory, APlantDatabaseThatCannotBeReachedShowsOnTheIndicatorOnly) 
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/kd4410.uni", std::ios::binary)
         << "\xFF\xFE" << lang::EncodeUtf16Le(u"[History]\r\nDatabase=postgresql://nobody@127.0.0.1:1/none\r\n");
-    CreateWindow();
+    MakeWindow();
     BindWindow();
     window().isPressure = true;
     StartUp();
@@ -267,7 +268,7 @@ using namespace testsupport;
 TEST_F(WindowHistory, ARecordWaitingForTheEventLoopIsKeptWhenTheWindowCloses) {
     PrepareWrite();
     window().CmKonfigurace();
-    CreateWindow();  // the first window goes before its event loop ran again
+    MakeWindow();  // the first window goes before its event loop ran again
     std::string error;
     auto store = history::HistoryStore::Open(history::HistoryStore::DefaultPath(), error);
     ASSERT_TRUE(store) << error;

@@ -31,7 +31,7 @@ protected:
     void CreateWindowsIn(int32_t language) {
         chooser_.reset();  // children of the window: they go first
         about_.reset();
-        CreateWindow();
+        MakeWindow();
         UseShippedLanguage(language);
         window().ApplyWindowTexts();
         about_ = std::make_unique<TOProgramu>(&window());

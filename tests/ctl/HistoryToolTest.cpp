@@ -14,9 +14,6 @@ using nlohmann::json;
 
 class HistoryTool : public ::testing::Test {
 protected:
-#ifdef _WIN32
-    void SetUp() override { GTEST_SKIP() << "the Windows build keeps no local history (no SQLite for mingw-w64)"; }
-#endif
     Outcome Run(std::vector<std::string> args, std::map<std::string, std::string> extra = {}) {
         std::map<std::string, std::string> env = {{"KD4410_SIM_EEPROM", folder / "eeprom.bin"},
                                                   {"LD_LIBRARY_PATH", ""},
@@ -156,10 +153,15 @@ using namespace testsupport;
 
 // The report's text as pdftotext reads it; nothing when poppler-utils is missing.
 std::optional<std::string> PdfText(const std::string& pdf, const std::string& folder) {
+#ifdef _WIN32
+    (void)pdf, (void)folder;
+    return std::nullopt;
+#else
     if (std::system("command -v pdftotext > /dev/null 2>&1") != 0) return std::nullopt;
     const Outcome o = RunProgram("/usr/bin/pdftotext", {"-layout", pdf, "-"}, {}, folder);
     EXPECT_EQ(o.exit, 0) << o.err;
     return o.out;
+#endif
 }
 
 class ReportTool : public HistoryTool {
@@ -176,8 +178,13 @@ TEST_F(ReportTool, AOnePageReportInEnglishAndCzech) {
     Outcome o = Run({"--serial", "12345", "report", "-o", "r.pdf"});
     ASSERT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "transmitter 12345: report written to r.pdf\n");
+    EXPECT_EQ(Slurp(folder / "r.pdf").rfind("%PDF-", 0), 0u);
     const std::optional<std::string> english = PdfText(folder / "r.pdf", folder.path().string());
+#ifdef _WIN32
+    if (!english) GTEST_SKIP() << "the PDF was written; its text is read with poppler's pdftotext, a Linux program, in the Linux build";
+#else
     if (!english) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed; scripts/install-deps.sh test installs it";
+#endif
     const Outcome info = RunProgram("/usr/bin/pdfinfo", {folder / "r.pdf"}, {}, folder.path().string());
     EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("(A4)"), std::string::npos) << info.out;

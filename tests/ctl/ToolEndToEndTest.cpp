@@ -239,15 +239,20 @@ TEST_F(Tool, WithoutItsLibraryTheToolEndsWithExit3) {
     EXPECT_EQ(RunProgram(lonely, {"--simulator", "list"}, {}, folder.text()).exit, 3);
 }
 
-// The library found first in the search answers, as for the window (on Windows the search
-// goes through PATH after the program's folder).
+// The library found first in the search answers, as for the window. On Windows the program's
+// own folder comes first whatever PATH says, so there a copy without a library beside it finds
+// the one PATH names first.
 TEST_F(Tool, TheSimulatorEarlierInTheSearchTakesTheLibrarysPlace) {
 #ifdef _WIN32
     const std::string search = "PATH", first = BuiltFile(KD4410_SIM_DIR) + ";" + GetEnvironment("PATH").value_or("");
+    const std::string program = folder / ("alone/" + ProgramFileName("kd4410ctl"));
+    fs::create_directories(PathFromText(program).parent_path());
+    fs::copy_file(PathFromText(BuiltFile(KD4410CTL)), PathFromText(program));
 #else
     const std::string search = "LD_LIBRARY_PATH", first = KD4410_SIM_DIR;
+    const std::string program = BuiltFile(KD4410CTL);
 #endif
-    const Outcome o = RunProgram(BuiltFile(KD4410CTL), {"list"}, {{search, first}, {"KD4410_SIM_EEPROM", eeprom()}},
+    const Outcome o = RunProgram(program, {"list"}, {{search, first}, {"KD4410_SIM_EEPROM", eeprom()}},
                                  folder.text());
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.out, "0 12345\n");

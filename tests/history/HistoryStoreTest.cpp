@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "history/HistoryStore.h"
 #include "history/RecordJson.h"
 #include "history/Recorder.h"
+#include "platform/Folders.h"
 #include "platform/Sha256.h"
 #include "support/TempFolder.h"
 
@@ -154,6 +157,9 @@ TEST(HistoryStore, KeepsEveryFieldAndListsNewestFirstBySerialAndTime) {
 // The window and the tool may both be first: each must take the new file as a history of ours,
 // never as another program's database seen half made, nor fail on the journal's switch.
 TEST(HistoryStore, TwoProcessesCreatingTheHistoryAtOnceBothUseIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writers are child processes made with fork, which Windows does not have";
+#else
     TempFolder folder;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
@@ -174,9 +180,13 @@ TEST(HistoryStore, TwoProcessesCreatingTheHistoryAtOnceBothUseIt) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
         }
     }
+#endif
 }
 
 TEST(HistoryStore, TwoProcessesAppendingAtOnceLoseNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writers are child processes made with fork, which Windows does not have";
+#else
     TempFolder folder;
     const std::string path = folder / "history.sqlite";
     pid_t children[2] = {};
@@ -210,9 +220,13 @@ TEST(HistoryStore, TwoProcessesAppendingAtOnceLoseNothing) {
     std::set<std::string> uids;
     for (const Record& r : records) uids.insert(r.uid);
     EXPECT_EQ(uids.size(), 1000u);
+#endif
 }
 
 TEST(HistoryStore, KillDuringAppendsLeavesAReadableHistory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writers are child processes made with fork, which Windows does not have";
+#else
     TempFolder folder;
     const std::string path = folder / "history.sqlite";
     int progress[2];
@@ -264,6 +278,7 @@ TEST(HistoryStore, KillDuringAppendsLeavesAReadableHistory) {
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+#endif
 }
 
 // Files that are not a history of ours: each is reported and left exactly as it was.
@@ -413,11 +428,19 @@ TEST(HistoryStore, AHistoryOfANewerVersionIsLeftAlone) {
 
 TEST(HistoryStore, LivesInTheUsersDataFolder) {
     testsupport::ScopedEnvironment environment;
+#ifdef _WIN32
+    environment.Set("XDG_DATA_HOME", "D:\\data\\of\\user");
+    EXPECT_EQ(HistoryStore::DefaultPath(), "D:\\data\\of\\user/kd4410/history.sqlite");
+    environment.Set("XDG_DATA_HOME", std::nullopt);  // the local application data
+    EXPECT_EQ(HistoryStore::DefaultPath(), platform::DataFolder() + "/kd4410/history.sqlite");
+    EXPECT_NE(platform::DataFolder().find("AppData\\Local"), std::string::npos) << platform::DataFolder();
+#else
     environment.Set("XDG_DATA_HOME", "/data/of/user");
     EXPECT_EQ(HistoryStore::DefaultPath(), "/data/of/user/kd4410/history.sqlite");
     environment.Set("XDG_DATA_HOME", std::nullopt);
     environment.Set("HOME", "/home/anna");
     EXPECT_EQ(HistoryStore::DefaultPath(), "/home/anna/.local/share/kd4410/history.sqlite");
+#endif
 }
 
 TEST(RecordTime, IsShownWithItsOffsetAndDatesAreRead) {

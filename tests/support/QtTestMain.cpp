@@ -1,10 +1,11 @@
 // Test entry point for tests that need a QApplication: offscreen, no display needed.
 #include <QApplication>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "support/Environment.h"
+
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!testsupport::GetEnvironment("QT_QPA_PLATFORM")) testsupport::SetEnvironment("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

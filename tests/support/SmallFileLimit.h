@@ -2,6 +2,25 @@
 // tests of a failed save run as root in CI. Restores the limit when it goes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+// Windows has no file size limit: there a test that needs one skips and says so.
+#ifdef _WIN32
+#define KD4410_SKIP_WITHOUT_FILE_SIZE_LIMIT() \
+    GTEST_SKIP() << "a full disk is made with a file size limit (setrlimit), which Windows does not have"
+
+#include <cstdint>
+
+namespace testsupport {
+// Never made: the skip above comes first.
+class SmallFileLimit {
+public:
+    explicit SmallFileLimit(std::uintmax_t) {}
+};
+}  // namespace testsupport
+#else
+#define KD4410_SKIP_WITHOUT_FILE_SIZE_LIMIT() static_cast<void>(0)
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -29,3 +48,4 @@ private:
 };
 
 }  // namespace testsupport
+#endif

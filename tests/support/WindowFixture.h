@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         lang::ResetCatalogue();
         previousSleep_ = platform::ReplaceSleep([this](uint32_t ms) { sleeps.push_back(ms); });
-        CreateWindow();
+        MakeWindow();
     }
     void TearDown() override {
         window_.reset();
@@ -35,7 +35,7 @@ protected:
         lang::Language = language;
     }
 
-    void CreateWindow() {
+    void MakeWindow() {
         window_.reset();
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs_ = scripted.get();
@@ -43,6 +43,9 @@ protected:
         window_->Timer1->stop();
         window_->Timer3->stop();
     }
+
+    // Closes the window for good: what it holds open (the history) is released.
+    void DestroyWindow() { window_.reset(); }
 
     TMainF& window() { return *window_; }
     ScriptedDialogs& dialogs() { return *dialogs_; }
