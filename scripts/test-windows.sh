@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds the Windows preset (build-windows/), runs its tests
-# under wine and makes the zip (build-windows/package/).
+# Installs what is missing, builds the Windows dependencies from Debian's sources (or takes them
+# from their cache), cross-builds the windows preset (build-windows/), runs every test under
+# wine, and makes the zip and the setup program (build-windows/package/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
+start=$SECONDS
+scripts/windows-deps.sh
+echo "Windows dependencies ready in $((SECONDS - start)) s"
 export WINEDEBUG=${WINEDEBUG--all}
 # wine's first start creates its prefix; done here once rather than by tests started in
 # parallel. Without a display, the offers to install wine's .NET and HTML engines are left out.
@@ -12,5 +16,6 @@ if [[ ! -f ${WINEPREFIX:-$HOME/.wine}/system.reg ]]; then
 fi
 cmake --preset windows "$@"
 cmake --build --preset windows
+cmake --build --preset windows --target installer
 ctest --preset windows
 cpack --preset windows
