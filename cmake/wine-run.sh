@@ -4,16 +4,16 @@
 # each test would pay a full start of several seconds: a server kept for a minute after the
 # last program spares that. Its debug channels stay quiet unless WINEDEBUG asks for them.
 export WINEDEBUG="${WINEDEBUG--all}"
+# The build tree's copy has the search paths of its programs beside it.
+if [ -f "$(dirname "$0")/wine-env.sh" ]; then
+  . "$(dirname "$0")/wine-env.sh"
+fi
 # wine keeps the Unix QT_* variables from Windows programs (they would mislead a Windows Qt) and
 # passes each one given as WINEQT_*: so a test's QT_QPA_PLATFORM=offscreen reaches its program.
 for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
   eval "value=\${$name}"
   export "WINE$name=$value"
 done
-# The build tree's copy has the search paths of its programs beside it.
-if [ -f "$(dirname "$0")/wine-env.sh" ]; then
-  . "$(dirname "$0")/wine-env.sh"
-fi
 
 # The services wine starts with its server live as long as the server and keep the output of
 # the program that started them: that program's caller (CTest, GoogleTest's discovery) would

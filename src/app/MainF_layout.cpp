@@ -18,9 +18,9 @@
 
 #include "app/EventHooks.h"
 #include "app/Lamp.h"
-#include "platform/UsbAccess.h"
 #include "app/Pictures.h"
 #include "app/WindowLook.h"
+#include "platform/UsbAccess.h"
 
 namespace {
 

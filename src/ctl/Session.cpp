@@ -1,23 +1,12 @@
 #include "ctl/Session.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "ctl/ToolError.h"
 #include "mpusbapi.h"
 #include "platform/DynamicLibrary.h"
-#include "platform/Folders.h"
-#include "platform/Paths.h"
 #include "platform/UsbAccess.h"
 #include "polling/Link.h"
 
 namespace ctl {
-
-std::optional<uint32_t> LastOpenError(device::UsbLibrarySource& library) {
-    const auto report = reinterpret_cast<MPUSBGetLastOpenErrorFn>(library.Resolve("MPUSBGetLastOpenError"));
-    if (report == nullptr) return std::nullopt;
-    return report();
-}
 
 Session::Session(const std::string& libraryPath) : Session(std::make_unique<device::DynamicUsbLibrary>(libraryPath)) {}
 

@@ -20,9 +20,7 @@ struct Target {
     uint16_t serial = 0;
 };
 
-// MPUSB_OPEN_... of the library's own report, or nothing when the library has no such entry
-// point (an older one).
-std::optional<uint32_t> LastOpenError(device::UsbLibrarySource& library);
+using device::LastOpenError;
 
 class Session {
 public:

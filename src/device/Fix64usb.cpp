@@ -19,10 +19,7 @@ uint32_t TFix64::CountDevices() {
 }
 
 std::optional<uint32_t> TFix64::LastOpenError() {
-    const auto report =
-        source_ ? reinterpret_cast<MPUSBGetLastOpenErrorFn>(source_->Resolve("MPUSBGetLastOpenError")) : nullptr;
-    if (report == nullptr) return std::nullopt;
-    return report();
+    return device::LastOpenError(*source_);
 }
 
 bool TFix64::OpenPipes(uint32_t i) {

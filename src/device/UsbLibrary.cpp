@@ -31,6 +31,12 @@ bool DynamicUsbLibrary::Load() {
     return library_ != nullptr;
 }
 
+std::optional<uint32_t> LastOpenError(UsbLibrarySource& library) {
+    const auto report = reinterpret_cast<MPUSBGetLastOpenErrorFn>(library.Resolve("MPUSBGetLastOpenError"));
+    if (report == nullptr) return std::nullopt;
+    return report();
+}
+
 std::string SimulatorLibraryLocation() {
     const std::string folder = platform::ExecutableFolder();
     if (folder.empty()) return "sim/" + platform::UsbLibraryFileName();

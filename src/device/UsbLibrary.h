@@ -2,7 +2,9 @@
 // the table is filled from (the system's loader in production, in-process fakes in tests).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mpusbapi.h"
@@ -53,6 +55,10 @@ private:
     std::string loadError_;
     std::unique_ptr<platform::DynamicLibrary> library_;
 };
+
+// MPUSB_OPEN_... of the library's own report on its last open, or nothing when the library has
+// no such entry point (an older one).
+std::optional<uint32_t> LastOpenError(UsbLibrarySource& library);
 
 // The simulated transmitter's library beside the executable: sim/libmpusbapi.so
 // (sim/mpusbapi.dll on Windows) in the build tree and in the installation alike; "" when it is
