@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "device/Fix64usb.h"
+#include "device/Transmitter.h"
 #include "SimulatorLibrary.h"
 #include "support/StubUsbEntryPoints.h"
 #include "support/TableUsbLibrary.h"
@@ -31,16 +32,12 @@ uint32_t Read(uint32_t, void* buffer, uint32_t, uint32_t* received, uint32_t) {
     return 1;
 }
 
-void Connect(device::TFix64& link) {
-    link.LoadUsbLibrary();
-    link.OpenPipes(0);
-    link.SetSlaveAddress(254);
-    link.timeoutMs = 250;
-}
 
 void BM_RequestAndReplyCheck(benchmark::State& state) {
-    device::TFix64 link(std::make_unique<testsupport::TableUsbLibrary>(testsupport::StubEntryPoints(&Read, &Write)));
-    Connect(link);
+    device::Transmitter transmitter(
+        std::make_unique<testsupport::TableUsbLibrary>(testsupport::StubEntryPoints(&Read, &Write)));
+    transmitter.Connect(0);
+    device::TFix64& link = transmitter.transport();
     uint8_t block[36];
     for (auto _ : state) {
         link.ReadEeprom(67, block, 36);
@@ -58,8 +55,9 @@ BENCHMARK(BM_FrameCrc);
 
 void BM_TransactThroughSimulator(benchmark::State& state) {
     setenv("KD4410_SIM_EEPROM", "/dev/null/none", 1);  // no file: the EEPROM stays in memory
-    device::TFix64 link(std::make_unique<SimulatorLibrary>());
-    Connect(link);
+    device::Transmitter transmitter(std::make_unique<SimulatorLibrary>());
+    transmitter.Connect(0);
+    device::TFix64& link = transmitter.transport();
     for (auto _ : state) benchmark::DoNotOptimize(link.Command1());
 }
 BENCHMARK(BM_TransactThroughSimulator);

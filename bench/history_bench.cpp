@@ -22,10 +22,10 @@ history::Record SampleRecord(uint16_t serial, int64_t time) {
     r.serial = serial;
     r.operation = history::Operation::Write;
     r.result = history::Result::Verified;
-    config::DeviceConfiguration c;
+    device::DeviceConfiguration c;
     c.nominalRange = 250000;
     c.specificGravity = 1000;
-    for (size_t i = 0; i < config::OutputCount; ++i) c.outputs[i] = {float(i) * 1000, float(i) * 2000 + 500, 1};
+    for (size_t i = 0; i < device::OutputCount; ++i) c.outputs[i] = {float(i) * 1000, float(i) * 2000 + 500, 1};
     r.asFound = c;
     c.outputs[0].lower = 1234;
     r.asLeft = c;

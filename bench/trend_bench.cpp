@@ -26,12 +26,12 @@ constexpr int DaySamples = 86'400;
 // A day of samples a second, ending now, with a slow swing, noise, lamps that switch on all
 // four lanes and a silent spell every two hours (a minute without samples, every other one a
 // lost link), so that the redraw has its lanes and gaps.
-void FillDay(polling::TrendHistory& history) {
+void FillDay(trend::TrendHistory& history) {
     const int64_t end = QDateTime::currentMSecsSinceEpoch();
     for (int i = 0; i < DaySamples; ++i) {
         const int64_t t = end - (DaySamples - i) * 1000LL;
         if (i % 7200 >= 7140) {
-            if (i % 7200 == 7140 && (i / 7200) % 2 == 0) history.Stop({t, polling::TrendEventKind::LinkLost});
+            if (i % 7200 == 7140 && (i / 7200) % 2 == 0) history.Stop({t, trend::TrendEventKind::LinkLost});
             continue;
         }
         const float value = 50'000.0f + 40'000.0f * std::sin(float(i) / 5000.0f) + float((i * 7919) % 200);
@@ -66,7 +66,7 @@ TTrendWindow& TrendOnADay() {
 void BM_HistoryOfADay(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
-        polling::TrendHistory history;
+        trend::TrendHistory history;
         FillDay(history);
         bytes = history.MemoryBytes();
         benchmark::DoNotOptimize(bytes);

@@ -10,8 +10,9 @@
 
 #include "SimEnvironment.h"
 
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/Commands.h"
+#include "device/EepromMap.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -65,16 +66,16 @@ std::vector<TransmitterModel> ModelsFromEnvironment() {
 
 std::vector<uint8_t> TransmitterModel::FactoryEeprom(uint16_t serial) {
     std::vector<uint8_t> e(EepromSize, 0xFF);
-    e[config::eeSerialNumber] = static_cast<uint8_t>(serial & 0xFF);
-    e[config::eeSerialNumber + 1] = static_cast<uint8_t>(serial >> 8);
+    e[device::eeSerialNumber] = static_cast<uint8_t>(serial & 0xFF);
+    e[device::eeSerialNumber + 1] = static_cast<uint8_t>(serial >> 8);
     // One output for each mode that switches: compression, extraction, correct and error value.
-    const config::OutputRecord outputs[] = {
+    const device::OutputRecord outputs[] = {
         {20000, 40000, 1}, {60000, 80000, 2}, {30000, 70000, 3}, {10000, 90000, 4}};
-    for (size_t i = 0; i < config::OutputCount; ++i)
-        config::StoreOutputRecord(&e[config::OutputRecordAddress(i)], outputs[i]);
-    config::StoreFloatLE(&e[config::eeNominalRange], 100000);
-    config::StoreFloatLE(&e[config::eeSpecificGravity], 1000);
-    config::StoreFloatLE(&e[config::eeZeroOffset], 0);
+    for (size_t i = 0; i < device::OutputCount; ++i)
+        device::StoreOutputRecord(&e[device::OutputRecordAddress(i)], outputs[i]);
+    device::StoreFloatLE(&e[device::eeNominalRange], 100000);
+    device::StoreFloatLE(&e[device::eeSpecificGravity], 1000);
+    device::StoreFloatLE(&e[device::eeZeroOffset], 0);
     return e;
 }
 
@@ -93,7 +94,7 @@ bool TransmitterModel::Save() const {
 }
 
 float TransmitterModel::LiveValue() {
-    const float range = config::LoadFloatLE(&eeprom_[config::eeNominalRange]);
+    const float range = device::LoadFloatLE(&eeprom_[device::eeNominalRange]);
     const double span = std::isfinite(range) && range > 0 ? range : 100000.0;
     const double t = clock_();
     // A slow swing through most of the range, a little noise and a small zero error.
@@ -103,7 +104,7 @@ float TransmitterModel::LiveValue() {
     noiseState_ ^= noiseState_ << 5;
     const double noise = span * 0.0005 * ((noiseState_ % 2001) / 1000.0 - 1.0);
     const double zeroError = span * 0.002;
-    const float offset = config::LoadFloatLE(&eeprom_[config::eeZeroOffset]);
+    const float offset = device::LoadFloatLE(&eeprom_[device::eeZeroOffset]);
     return static_cast<float>(signal + noise + zeroError + (std::isfinite(offset) ? offset : 0.0f));
 }
 
@@ -120,7 +121,7 @@ std::optional<device::Frame> TransmitterModel::Respond(const device::Frame& requ
     reply[SlaveAt] = OwnSlaveAddress;
     reply[CommandAt] = request[CommandAt];
     const uint8_t length = request[Parameter1At];
-    const uint32_t address = config::LoadU32LE(&request[ShortDataAt]);
+    const uint32_t address = device::LoadU32LE(&request[ShortDataAt]);
     switch (request[CommandAt]) {
         case CmdCommand1:
         case CmdCommand2:
@@ -130,7 +131,7 @@ std::optional<device::Frame> TransmitterModel::Respond(const device::Frame& requ
         case CmdReadValue: {
             const uint8_t count = std::min<uint8_t>(length, 4);
             uint8_t value[4];
-            config::StoreFloatLE(value, LiveValue());
+            device::StoreFloatLE(value, LiveValue());
             reply[Parameter2At] = count;
             std::copy_n(value, count, reply.begin() + ShortDataAt);
             break;

@@ -10,7 +10,7 @@
 
 #include "app/UserDialogs.h"
 #include "config/WorkingState.h"
-#include "polling/TrendHistory.h"
+#include "trend/TrendHistory.h"
 
 class QtLanguage;
 class QAction;
@@ -35,7 +35,7 @@ namespace platform {
 class InstanceLock;
 }
 namespace device {
-class TFix64;
+class Transmitter;
 }
 
 class TMainF : public QMainWindow, public config::WorkingState {
@@ -101,13 +101,13 @@ public:
     // Adds the poll's sample to the trend: the value in Pa and the lamps as they show now.
     void AddTrendSample(float value);
     // The poll stopped (the link lost, or "Actual value" unticked): the trend breaks its line.
-    void TrendPollStopped(polling::TrendEventKind why);
+    void TrendPollStopped(trend::TrendEventKind why);
     // A mark on the trend's time axis (configuration written, zero correction, unit changed).
-    void AddTrendEvent(polling::TrendEventKind kind);
+    void AddTrendEvent(trend::TrendEventKind kind);
     // The trend's time: ms since the Unix epoch, from trendClock when set.
     int64_t TrendNow() const;
     // The successful polls' samples, for the life of the process.
-    polling::TrendHistory trendHistory;
+    trend::TrendHistory trendHistory;
     // The time of a sample in ms since the Unix epoch (tests put their own clock here).
     std::function<int64_t()> trendClock;
     TTrendWindow* trendWindow = nullptr;  // created when first opened, then hidden and shown
@@ -139,9 +139,9 @@ public:
     UserDialogs& dialogs() { return *dialogs_; }
 
     // The one link to the transmitter, created by the first connection.
-    std::unique_ptr<device::TFix64> deviceLink;
+    std::unique_ptr<device::Transmitter> deviceLink;
     // How the connection creates it (tests bind it to an in-process device).
-    std::function<std::unique_ptr<device::TFix64>()> createDeviceLink;
+    std::function<std::unique_ptr<device::Transmitter>()> createDeviceLink;
 
     // --- controls (object names equal these member names)
     QWidget* panelLeft = nullptr;
@@ -174,15 +174,15 @@ public:
     QLabel* Aktualni = nullptr;
 
     // Per output 1..4 (index 0..3).
-    std::array<QFrame*, config::OutputCount> outputPanel{};
-    std::array<QLabel*, config::OutputCount> captionOutput{};
-    std::array<QGroupBox*, config::OutputCount> captionHigherValue{};
-    std::array<QLineEdit*, config::OutputCount> higherBox{};  // V1_P2 .. V4_P2
-    std::array<QGroupBox*, config::OutputCount> captionLowerValue{};
-    std::array<QLineEdit*, config::OutputCount> lowerBox{};   // V1_P1 .. V4_P1
-    std::array<QGroupBox*, config::OutputCount> captionConfiguraton{};
-    std::array<QComboBox*, config::OutputCount> comboBoxConfiguration{};
-    std::array<QProgressBar*, config::OutputCount> AHMLed{};
+    std::array<QFrame*, device::OutputCount> outputPanel{};
+    std::array<QLabel*, device::OutputCount> captionOutput{};
+    std::array<QGroupBox*, device::OutputCount> captionHigherValue{};
+    std::array<QLineEdit*, device::OutputCount> higherBox{};  // V1_P2 .. V4_P2
+    std::array<QGroupBox*, device::OutputCount> captionLowerValue{};
+    std::array<QLineEdit*, device::OutputCount> lowerBox{};   // V1_P1 .. V4_P1
+    std::array<QGroupBox*, device::OutputCount> captionConfiguraton{};
+    std::array<QComboBox*, device::OutputCount> comboBoxConfiguration{};
+    std::array<QProgressBar*, device::OutputCount> AHMLed{};
 
     QStatusBar* StatusBar1 = nullptr;
     QMenu* menuApplication = nullptr;
@@ -226,7 +226,7 @@ private:
     // Runs the request marked while a poll ran, if any.
     void DispatchPendingRequest();
     // The link; raises as a silent device when there is no link yet.
-    device::TFix64& Link();
+    device::Transmitter& Link();
     // Takes a read of the configuration into the working state and the boxes as it arrives.
     class ReadIntoWindow;
     // A message box with translated text and caption.

@@ -35,7 +35,7 @@ void TMainF::BuildKeyboardAccess() {
 }
 
 void TMainF::ApplyAccessibleNames() {
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         const auto number = static_cast<int32_t>(i + 1);
         higherBox[i]->setAccessibleName(Q(lang::TranslateFormat(text::OutputHigherValue, number)));
         lowerBox[i]->setAccessibleName(Q(lang::TranslateFormat(text::OutputLowerValue, number)));

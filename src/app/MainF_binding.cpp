@@ -48,7 +48,7 @@ void TMainF::BindEvents() {
             if (focusReturns_ == 0) run();
         };
     };
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         OnFocusExit(higherBox[i], exitCheck(higherExits[i]));
         OnFocusExit(lowerBox[i], exitCheck(lowerExits[i]));
     }

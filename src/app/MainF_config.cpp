@@ -5,15 +5,16 @@
 #include <algorithm>
 
 #include "app/MainF.h"
+#include "device/Transmitter.h"
 #include "app/QtText.h"
 #include "app/WindowHistory.h"
 #include "history/Steps.h"
-#include "config/ByteCodec.h"
-#include "config/CheckedArithmetic.h"
+#include "device/ByteCodec.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/OutputMode.h"
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 #include "config/Units.h"
-#include "config/ZeroCorrection.h"
+#include "device/Zero.h"
 #include "device/Fix64usb.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
@@ -27,21 +28,21 @@ QString Shown(double deviceValue, float factor, int32_t decimals) {
 }  // namespace
 
 // Takes each part of a read into the working state and the boxes as it arrives.
-class TMainF::ReadIntoWindow final : public config::ReadObserver {
+class TMainF::ReadIntoWindow final : public device::ReadObserver {
 public:
     explicit ReadIntoWindow(TMainF& w) : w_(w) {}
 
-    void BlocksRead(const config::EepromImage& image) override {
-        w_.density = config::SpecificGravityOf(image);
-        if (!config::IsValidSpecificGravity(w_.density)) {
+    void BlocksRead(const device::EepromImage& image) override {
+        w_.density = device::SpecificGravityOf(image);
+        if (!device::IsValidSpecificGravity(w_.density)) {
             w_.Say(text::SpecificGravityOutOfRange, text::Message);
-            w_.density = config::DefaultSpecificGravity;
+            w_.density = device::DefaultSpecificGravity;
         }
         w_.previousDensity = w_.density;
         w_.Ro->setText(Q(config::FormatNumber(static_cast<double>(w_.density) + 0.001, 0)));
         w_.CmFilterR();
 
-        w_.nominalRange = config::LoadFloatLE(&image[config::eeNominalRange]);
+        w_.nominalRange = device::LoadFloatLE(&image[device::eeNominalRange]);
         w_.Rozsah->setText(Shown(w_.nominalRange, w_.displayFactor, w_.displayDecimals) + u' ' + Q(w_.displayUnit));
         w_.thresholdMin = static_cast<float>(-0.1 * w_.nominalRange);
         w_.thresholdMax = w_.nominalRange;
@@ -64,11 +65,11 @@ private:
 
 void TMainF::CmVycist() {
     if (!MarkRequest(config::prReadConfiguration)) return;
-    config::ConfigurationCollector collected;  // for the history
+    device::ConfigurationCollector collected;  // for the history
     try {
         ReadIntoWindow window(*this);
         ReadIntoBoth into(window, collected);
-        config::ReadConfiguration(Link(), 0, eepromImage, into);
+        Link().ReadConfiguration(0, eepromImage, into);
         buttonWriteConfiguration->setEnabled(true);
         if (windowHistory != nullptr) windowHistory->ReadDone(collected.configuration);
     } catch (...) {
@@ -84,24 +85,24 @@ void TMainF::CmVycist() {
 }
 
 void TMainF::CmKonfigurace() {
-    if (config::FirstInvertedOutput(outputLower, outputHigher)) {
+    if (device::FirstInvertedOutput(outputLower, outputHigher)) {
         Say(text::ErrorInValuesOfPressure, text::Error);
         return;
     }
     if (!MarkRequest(config::prWriteConfiguration)) return;
-    config::WriteStage stage = config::WriteStage::Opening;
-    config::DeviceConfiguration written;  // for the history
+    device::WriteStage stage = device::WriteStage::Opening;
+    device::DeviceConfiguration written;  // for the history
     written.nominalRange = nominalRange;
     try {
-        std::array<config::OutputRecord, config::OutputCount>& outputs = written.outputs;
-        for (size_t i = 0; i < config::OutputCount; ++i) {
+        std::array<device::OutputRecord, device::OutputCount>& outputs = written.outputs;
+        for (size_t i = 0; i < device::OutputCount; ++i) {
             // The index -1 of an empty mode list becomes 255 in its low byte.
             const auto mode = static_cast<uint8_t>(comboBoxConfiguration[i]->currentIndex() & 0xFF);
             outputs[i] = {outputLower[i], outputHigher[i], mode};
         }
         // The box's text is converted only after command 2, as part of the conversation.
-        config::WriteConfiguration(
-            Link(), 0, [this, &written] { return written.specificGravity = config::CheckedToFloat(SpecificGravityText()); },
+        Link().WriteConfiguration(
+            0, [this, &written] { return written.specificGravity = platform::CheckedToFloat(SpecificGravityText()); },
             outputs, eepromImage, &stage);
         if (windowHistory != nullptr) windowHistory->WriteDone(written);
     } catch (...) {
@@ -111,34 +112,34 @@ void TMainF::CmKonfigurace() {
         return;
     }
     requestPending = false;
-    AddTrendEvent(polling::TrendEventKind::ConfigurationWritten);
+    AddTrendEvent(trend::TrendEventKind::ConfigurationWritten);
     Say(text::ConfigurationSuccessfullyWritten, text::Message);
 }
 
 void TMainF::CmKorekce() {
     if (!MarkRequest(config::prZeroCorrection)) return;
     const char* step = history::ZeroMeasurementStep;  // for the history
-    std::optional<config::ZeroReadings> measured;
+    std::optional<device::ZeroReadings> measured;
     try {
         Say(text::SetZeroPressure, text::Message);
-        device::TFix64& link = Link();
-        const config::ZeroReadings readings = config::MeasureZero(link, 0);
+        device::Transmitter& link = Link();
+        const device::ZeroReadings readings = link.MeasureZero(0);
         measured = readings;
-        const float error = config::ZeroError(readings, displayFactor);
+        const float error = device::ZeroError(readings, displayFactor);
         const std::u16string question = lang::TranslateWithColon(text::ZeroErrorIs) +
                                         config::FormatNumber(error, displayDecimals) + u" " + displayUnit + u"\r" +
                                         lang::Translate(text::FixThisError);
         if (SayMade(question, text::Message, BoxButtons::YesNo) == BoxAnswer::Yes) {
             step = history::ZeroWriteStep;
-            const float offset = config::ApplyZeroCorrection(link, readings);
-            AddTrendEvent(polling::TrendEventKind::ZeroCorrection);
+            const float offset = link.ApplyZero(readings);
+            AddTrendEvent(trend::TrendEventKind::ZeroCorrection);
             if (windowHistory != nullptr) windowHistory->ZeroDone(readings, offset);
             Say(text::CorrectionImplemented, text::Message);
             requestPending = false;
             return;
         }
         step = history::ZeroClosingStep;
-        config::DeclineZeroCorrection(link);
+        link.DeclineZero();
         if (windowHistory != nullptr) windowHistory->ZeroDone(readings, std::nullopt);
     } catch (...) {
         if (windowHistory != nullptr) windowHistory->ZeroFailed(step, measured);

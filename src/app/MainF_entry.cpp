@@ -5,7 +5,7 @@
 
 #include "app/MainF.h"
 #include "app/QtText.h"
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/Units.h"
 #include "files/ParseNumber.h"
 #include "lang/Texts.h"
@@ -27,7 +27,7 @@ void TMainF::CheckThreshold(size_t output, bool higher) {
     const bool focusBeforeMessage = output != 0;
     try {
         const double typed = files::ParseNumber(U16(box->text()));
-        const double pascals = config::CheckedDivide(typed, displayFactor);
+        const double pascals = platform::CheckedDivide(typed, displayFactor);
         if (pascals > thresholdMax * ThresholdTolerance || pascals < thresholdMin) {
             if (focusBeforeMessage) ReturnFocusTo(box);
             Say(text::ValueOutOfRange, text::Error);
@@ -39,7 +39,7 @@ void TMainF::CheckThreshold(size_t output, bool higher) {
             Say(higher ? text::ValueLessThanLower : text::ValueGreaterThanHigher, text::Error);
             ReturnFocusTo(box);
         }
-        (higher ? outputHigher : outputLower)[output] = config::CheckedToFloat(pascals);
+        (higher ? outputHigher : outputLower)[output] = platform::CheckedToFloat(pascals);
     } catch (...) {
         Say(text::NotValidRealNumber, text::Error);
         ReturnFocusTo(box);
@@ -57,8 +57,8 @@ void TMainF::CmFilter42() { CheckThreshold(3, false); }
 
 void TMainF::CmFilterR() {
     try {
-        density = config::CheckedToFloat(files::ParseNumber(U16(Ro->text())));
-        if (density > config::MaxSpecificGravity || density < config::MinSpecificGravity) {
+        density = platform::CheckedToFloat(files::ParseNumber(U16(Ro->text())));
+        if (density > device::MaxSpecificGravity || density < device::MinSpecificGravity) {
             ReturnFocusTo(Ro);
             Say(text::ValueOutOfRange, text::Error);
         }
@@ -69,10 +69,10 @@ void TMainF::CmFilterR() {
         if (unit != nullptr) lengthFactor = config::LengthFactor(unit->numerator, density);
         if (checkHeightLiquidColumn->isChecked()) {
             // The thresholds stay in Pa, so the heights they stand for stay as shown.
-            const double ratio = config::CheckedDivide(density, previousDensity);
-            for (size_t i = 0; i < config::OutputCount; ++i) {
-                outputLower[i] = config::CheckedToFloat(ratio * outputLower[i]);
-                outputHigher[i] = config::CheckedToFloat(ratio * outputHigher[i]);
+            const double ratio = platform::CheckedDivide(density, previousDensity);
+            for (size_t i = 0; i < device::OutputCount; ++i) {
+                outputLower[i] = platform::CheckedToFloat(ratio * outputLower[i]);
+                outputHigher[i] = platform::CheckedToFloat(ratio * outputHigher[i]);
             }
             displayFactor = lengthFactor;
         }

@@ -29,7 +29,7 @@ void TMainF::CmSave() {
     files::ConfigFileContent content;
     content.pressureType = checkPressure->isChecked();
     content.specificGravityText = U16(Ro->text());
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         content.higher[i] = outputHigher[i];
         content.lower[i] = outputLower[i];
         content.mode[i] = comboBoxConfiguration[i]->currentIndex();
@@ -53,7 +53,7 @@ void TMainF::CmLoad() {
     // Lines taken before a failure keep their effect.
     if (reading.Took(2)) configPressureMode = c.pressureType;
     if (reading.Took(3)) Ro->setText(Q(c.specificGravityText));
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         if (reading.Took(files::ConfigFileReading::HigherLine(i))) outputHigher[i] = c.higher[i];
         if (reading.Took(files::ConfigFileReading::LowerLine(i))) outputLower[i] = c.lower[i];
         if (reading.Took(files::ConfigFileReading::ModeLine(i))) {

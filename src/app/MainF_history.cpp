@@ -13,7 +13,7 @@
 #include "files/Settings.h"
 #include "history/Report.h"
 #include "platform/Text.h"
-#include "polling/Link.h"
+#include "device/Transmitter.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 
@@ -65,7 +65,7 @@ void TMainF::menuReportClick() {
     std::optional<uint16_t> serial = windowHistory->serial();
     if (!serial && !pollBusy && !requestPending) {
         try {
-            serial = polling::ReadSerialNumber(Link(), 0);
+            serial = Link().ReadSerialNumber(0);
             windowHistory->SerialKnown(*serial);
         } catch (...) {
         }

@@ -43,7 +43,7 @@ void TMainF::ApplyWindowTexts() {
     captionLengthUnits->setTitle(T(text::UnitsOfLength));
     captionPressureUnits->setTitle(T(text::PressureUnits));
     checkActualValue->setText(T(text::ActualValue));
-    for (size_t i = 0; i < config::OutputCount; ++i)
+    for (size_t i = 0; i < device::OutputCount; ++i)
         captionOutput[i]->setText(T(text::Output) + u' ' + QString::number(i + 1));
     for (QGroupBox* box : captionHigherValue) box->setTitle(T(text::HigherValue));
     for (QGroupBox* box : captionLowerValue) box->setTitle(T(text::LowerValue));

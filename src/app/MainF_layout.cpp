@@ -75,7 +75,7 @@ void TMainF::BuildLayout() {
     BuildLivePanel();
     const int lefts[] = {232, 434, 232, 434};
     const int tops[] = {191, 191, 416, 416};
-    for (size_t i = 0; i < config::OutputCount; ++i) BuildOutputPanel(i, lefts[i], tops[i]);
+    for (size_t i = 0; i < device::OutputCount; ++i) BuildOutputPanel(i, lefts[i], tops[i]);
     BuildMenu();
     BuildStatusBar();
     BuildKeyboardAccess();

@@ -1,5 +1,6 @@
 // Creation, the one-shot start-up step, closing and the About box.
 #include "app/MainF.h"
+#include "device/Transmitter.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

@@ -10,13 +10,12 @@
 #include "app/WindowHistory.h"
 #include "app/QtText.h"
 #include "config/Units.h"
-#include "device/Fix64usb.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 #include "platform/NumberText.h"
 #include "platform/Sleep.h"
-#include "polling/Link.h"
-#include "polling/OutputEvaluation.h"
+#include "device/Transmitter.h"
+#include "config/OutputEvaluation.h"
 
 namespace {
 
@@ -40,14 +39,14 @@ bool TMainF::MarkRequest(int32_t code) {
     return !pollBusy;
 }
 
-device::TFix64& TMainF::Link() {
+device::Transmitter& TMainF::Link() {
     if (!deviceLink) throw device::DeviceError(device::ErrNoReply);
     return *deviceLink;
 }
 
 bool TMainF::ConnectDevice() {
-    if (!deviceLink) deviceLink = createDeviceLink ? createDeviceLink() : std::make_unique<device::TFix64>();
-    const polling::Connection connection = polling::Connect(*deviceLink, 0);  // a missing library raises
+    if (!deviceLink) deviceLink = createDeviceLink ? createDeviceLink() : std::make_unique<device::Transmitter>();
+    const device::Connection connection = deviceLink->Connect(0);  // a missing library raises
     SetStatusText(QString());
     accessIndicator->setVisible(connection.noAccess);
     if (connection.answered) return true;
@@ -59,13 +58,13 @@ bool TMainF::ConnectDevice() {
 }
 
 void TMainF::checkActualValueClick() {
-    if (!checkActualValue->isChecked()) TrendPollStopped(polling::TrendEventKind::Stopped);
+    if (!checkActualValue->isChecked()) TrendPollStopped(trend::TrendEventKind::Stopped);
     if (!deviceLink) return;
-    polling::ReopenLink(*deviceLink, 0);
+    deviceLink->Reopen(0);
 }
 
 bool TMainF::EvaluateOutput(float value, float lower, float higher, int32_t mode) {
-    const std::optional<bool> lamp = polling::EvaluateLamp(value, lower, higher, mode);
+    const std::optional<bool> lamp = config::EvaluateLamp(value, lower, higher, mode);
     if (!lamp) return false;
     outputState = *lamp;
     return true;
@@ -76,17 +75,17 @@ void TMainF::Timer1Timer() {
     pollBusy = true;
     Hvezdicka->setText(QStringLiteral("*"));
     Hvezdicka->repaint();
-    const polling::PollResult poll = polling::Poll(*deviceLink);
+    const device::PollResult poll = deviceLink->Poll();
     if (poll.value) {
         const float value = *poll.value;
         ShowLiveValue(Q(config::FormatNumber(static_cast<double>(value) * displayFactor, displayDecimals) + u" " +
                         displayUnit));
-        for (size_t i = 0; i < config::OutputCount; ++i)
+        for (size_t i = 0; i < device::OutputCount; ++i)
             if (EvaluateOutput(value, outputLower[i], outputHigher[i], comboBoxConfiguration[i]->currentIndex()))
                 AHMLed[i]->setValue(outputState ? 1 : 0);
         AddTrendSample(value);
     } else if (poll.linkLost) {
-        TrendPollStopped(polling::TrendEventKind::LinkLost);  // before the untick, which would say "stopped"
+        TrendPollStopped(trend::TrendEventKind::LinkLost);  // before the untick, which would say "stopped"
         checkActualValue->setChecked(false);  // re-opens the pipes through its handler
         for (QProgressBar* lamp : AHMLed) lamp->setValue(0);
     }
@@ -111,7 +110,7 @@ void TMainF::CmDeviceInfo() {
     uint16_t serial = 0;
     bool read = false;
     try {
-        serial = polling::ReadSerialNumber(Link(), 0);
+        serial = Link().ReadSerialNumber(0);
         if (windowHistory != nullptr) windowHistory->SerialKnown(serial);
         read = true;
     } catch (...) {

@@ -15,7 +15,7 @@ int64_t TMainF::TrendNow() const {
 
 void TMainF::AddTrendSample(float value) {
     uint8_t lamps = 0;
-    for (size_t i = 0; i < config::OutputCount; ++i)
+    for (size_t i = 0; i < device::OutputCount; ++i)
         if (AHMLed[i]->value() == 1) lamps |= static_cast<uint8_t>(1u << i);
     const int64_t now = TrendNow();
     trendHistory.thresholds.Note(now, {outputLower, outputHigher});
@@ -23,17 +23,17 @@ void TMainF::AddTrendSample(float value) {
     if (trendWindow != nullptr) trendWindow->SampleAdded();
 }
 
-void TMainF::TrendPollStopped(polling::TrendEventKind why) {
+void TMainF::TrendPollStopped(trend::TrendEventKind why) {
     if (trendHistory.empty() || trendHistory.stopped()) return;  // no line to break
     trendHistory.Stop({TrendNow(), why});
     // "Resume by itself" lives in the trend window: chosen in an earlier run, it is read only now,
     // when a lost link needs it, and the window then works unseen until the operator opens it.
-    if (trendWindow == nullptr && why == polling::TrendEventKind::LinkLost && files::LoadTrendResume())
+    if (trendWindow == nullptr && why == trend::TrendEventKind::LinkLost && files::LoadTrendResume())
         trendWindow = new TTrendWindow(*this);
     if (trendWindow != nullptr) trendWindow->PollStopped();
 }
 
-void TMainF::AddTrendEvent(polling::TrendEventKind kind) {
+void TMainF::AddTrendEvent(trend::TrendEventKind kind) {
     if (trendHistory.empty()) return;  // nothing to mark it against
     trendHistory.AddEvent({TrendNow(), kind});
 }

@@ -33,7 +33,7 @@ void TMainF::ShowMeasurementType(bool pressure) {
     displayDecimals = pressure ? pressureDecimals : lengthDecimals;
     displayUnit = pressure ? pressureUnit : lengthUnit;
     RefreshDisplay();
-    if (displayUnit != shownBefore) AddTrendEvent(polling::TrendEventKind::DisplayChanged);
+    if (displayUnit != shownBefore) AddTrendEvent(trend::TrendEventKind::DisplayChanged);
     if (trendWindow != nullptr) trendWindow->DisplayChanged();
 }
 
@@ -78,7 +78,7 @@ void TMainF::EnableLengthUnits(bool enable) {
 
 void TMainF::RefreshDisplay() {
     try {
-        for (size_t i = 0; i < config::OutputCount; ++i) {
+        for (size_t i = 0; i < device::OutputCount; ++i) {
             lowerBox[i]->setText(Q(config::FormatNumber(static_cast<double>(outputLower[i]) * displayFactor, displayDecimals)));
             higherBox[i]->setText(Q(config::FormatNumber(static_cast<double>(outputHigher[i]) * displayFactor, displayDecimals)));
         }

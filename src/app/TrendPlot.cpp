@@ -36,7 +36,7 @@ QColor Readable(const QColor& colour, const QColor& background, double least) {
 QString Number(double value, int decimals) { return QString::fromStdU16String(config::FormatNumber(value, decimals)); }
 
 // Adds [from, to) to spans, joining it to the last span when they touch.
-void AddSpan(std::vector<polling::TimeInterval>& spans, int64_t from, int64_t to) {
+void AddSpan(std::vector<trend::TimeInterval>& spans, int64_t from, int64_t to) {
     if (!spans.empty() && spans.back().endMs >= from) spans.back().endMs = std::max(spans.back().endMs, to);
     else spans.push_back({from, to});
 }
@@ -111,19 +111,19 @@ void TTrendPlot::SetData(const TrendPlotInput& in) {
     m.lower = in.lower;
     m.higher = in.higher;
     const size_t columns = static_cast<size_t>(Columns());
-    const polling::ChartMap map = polling::MapToColumns(*in.history, in.range, columns);
+    const trend::ChartMap map = trend::MapToColumns(*in.history, in.range, columns);
     m.gaps = map.gaps;
     const double columnMs = static_cast<double>(m.endMs - m.startMs) / static_cast<double>(columns);
     auto columnStart = [&](size_t i) { return m.startMs + static_cast<int64_t>(std::llround(static_cast<double>(i) * columnMs)); };
 
     if (in.thresholds.empty()) m.thresholds.push_back({m.startMs, m.endMs, in.lower, in.higher});
-    for (const polling::ThresholdSegment& t : in.thresholds)
+    for (const trend::ThresholdSegment& t : in.thresholds)
         m.thresholds.push_back({t.startMs, std::min(t.endMs, m.endMs), t.lower * in.factor, t.higher * in.factor});
     constexpr double None = std::numeric_limits<double>::infinity();
     double low = None, high = -None;  // of the data
     bool drawing = false;
     for (size_t i = 0; i < columns; ++i) {
-        const polling::ChartColumn& c = map.columns[i];
+        const trend::ChartColumn& c = map.columns[i];
         const int64_t left = columnStart(i), right = columnStart(i + 1);
         for (size_t output = 0; output < 4; ++output)
             if ((c.lamps >> output) & 1u) AddSpan(m.lanes[output], left, right);
@@ -140,7 +140,7 @@ void TTrendPlot::SetData(const TrendPlotInput& in) {
     }
     m.lit = m.lanes[std::min<size_t>(in.output, 3)];
     m.lastColumn = map.columns.back();
-    if (in.axis != polling::AxisMode::FitData || low > high)
+    if (in.axis != trend::AxisMode::FitData || low > high)
         for (const Model::Level& t : m.thresholds) {
             low = std::min({low, t.lower, t.higher});
             high = std::max({high, t.lower, t.higher});
@@ -150,17 +150,17 @@ void TTrendPlot::SetData(const TrendPlotInput& in) {
     if (margin == 0) margin = std::max(std::abs(high) * 0.05, 1.0);
     m.bottom = low - margin;
     m.top = high + margin;
-    if (in.axis == polling::AxisMode::Fixed && std::isfinite(in.fixedLow) && std::isfinite(in.fixedHigh) &&
+    if (in.axis == trend::AxisMode::Fixed && std::isfinite(in.fixedLow) && std::isfinite(in.fixedHigh) &&
         in.fixedLow < in.fixedHigh) {
         m.bottom = in.fixedLow;
         m.top = in.fixedHigh;
     }
-    m.valueTicks = polling::RoundValueTicks(m.bottom, m.top, ValueTicks);
-    m.tickDecimals = std::max(polling::StepDecimals(m.valueTicks.step), 0);
+    m.valueTicks = trend::RoundValueTicks(m.bottom, m.top, ValueTicks);
+    m.tickDecimals = std::max(trend::StepDecimals(m.valueTicks.step), 0);
     decimals_ = in.decimals;
     const int timeTicks = std::max(2, static_cast<int>(PlotRect().width() / (fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16)));
-    m.timeTicks = polling::RoundTimeTicks(m.startMs, m.endMs, timeTicks);
-    for (const polling::TrendEvent& e : in.history->events())
+    m.timeTicks = trend::RoundTimeTicks(m.startMs, m.endMs, timeTicks);
+    for (const trend::TrendEvent& e : in.history->events())
         if (e.timeMs >= m.startMs && e.timeMs <= m.endMs) m.marks.push_back(e);
     model_ = std::move(m);
     cacheValid_ = false;
@@ -192,10 +192,10 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     const QFontMetrics metrics = fontMetrics();
 
     // Lit times, then the gaps over them, then the grid.
-    for (const polling::TimeInterval& s : model_.lit)
+    for (const trend::TimeInterval& s : model_.lit)
         p.fillRect(QRectF(QPointF(X(s.startMs, plot), plot.top()), QPointF(X(s.endMs, plot), plot.bottom())), colours.lit);
     p.setPen(colours.text);
-    for (const polling::TimeInterval& g : model_.gaps) {
+    for (const trend::TimeInterval& g : model_.gaps) {
         const double left = X(g.startMs, plot), right = std::max(X(g.endMs, plot), left + 1);
         const QRectF band(QPointF(left, plot.top()), QPointF(right, plot.bottom()));
         p.fillRect(band, colours.background);
@@ -206,7 +206,7 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     }
     p.setPen(QPen(colours.grid, 1));
     for (const double v : model_.valueTicks.values) p.drawLine(QPointF(plot.left(), Y(v, plot)), QPointF(plot.right(), Y(v, plot)));
-    for (const polling::TimeTick& t : model_.timeTicks) p.drawLine(QPointF(X(t.timeMs, plot), plot.top()), QPointF(X(t.timeMs, plot), plot.bottom()));
+    for (const trend::TimeTick& t : model_.timeTicks) p.drawLine(QPointF(X(t.timeMs, plot), plot.top()), QPointF(X(t.timeMs, plot), plot.bottom()));
 
     p.setClipRect(plot);
     for (const Model::Level& t : model_.thresholds) {
@@ -254,9 +254,9 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     }
 
     // Marks on the time axis.
-    for (const polling::TrendEvent& e : model_.marks) {
+    for (const trend::TrendEvent& e : model_.marks) {
         const double x = X(e.timeMs, plot);
-        const bool lost = e.kind == polling::TrendEventKind::LinkLost;
+        const bool lost = e.kind == trend::TrendEventKind::LinkLost;
         p.setBrush(lost ? colours.higher : colours.text);
         p.setPen(Qt::NoPen);
         const QPointF tip(x, plot.bottom() + 1);
@@ -270,20 +270,20 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     for (size_t output = 0; output < 4; ++output) {
         const double top = lanes.top() + static_cast<double>(output) * (LaneHeight + LaneSpacing);
         p.fillRect(QRectF(lanes.left(), top + LaneHeight / 2.0, lanes.width(), 1), colours.grid);
-        for (const polling::TimeInterval& s : model_.lanes[output])
+        for (const trend::TimeInterval& s : model_.lanes[output])
             p.fillRect(QRectF(QPointF(X(s.startMs, plot), top), QPointF(X(s.endMs, plot), top + LaneHeight)), colours.value);
         p.setPen(colours.text);
         p.drawText(QRectF(0, top - 2, lanes.left() - 6, LaneHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(output + 1));
     }
-    for (const polling::TimeInterval& g : model_.gaps)
+    for (const trend::TimeInterval& g : model_.gaps)
         p.fillRect(QRectF(QPointF(X(g.startMs, plot), lanes.top()), QPointF(std::max(X(g.endMs, plot), X(g.startMs, plot) + 1), lanes.bottom())),
                    colours.noData);
 
     // Time ticks, the date under the time where the day changes.
     p.setPen(colours.text);
     const double labelTop = lanes.bottom() + 3;
-    for (const polling::TimeTick& t : model_.timeTicks) {
+    for (const trend::TimeTick& t : model_.timeTicks) {
         const double x = X(t.timeMs, plot);
         p.drawLine(QPointF(x, lanes.bottom()), QPointF(x, lanes.bottom() + 3));
         const QString time = QString::fromStdString(t.time);
@@ -295,12 +295,12 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     }
 }
 
-const polling::TrendEvent* TTrendPlot::MarkAt(const QPoint& point) const {
+const trend::TrendEvent* TTrendPlot::MarkAt(const QPoint& point) const {
     const QRectF plot = PlotRect();
     if (point.y() < plot.bottom() - 2 || point.y() > plot.bottom() + MarkRow + 2) return nullptr;
-    const polling::TrendEvent* nearest = nullptr;
+    const trend::TrendEvent* nearest = nullptr;
     double best = 6;
-    for (const polling::TrendEvent& e : model_.marks) {
+    for (const trend::TrendEvent& e : model_.marks) {
         const double distance = std::abs(X(e.timeMs, plot) - point.x());
         if (distance <= best) {
             best = distance;
@@ -322,9 +322,9 @@ bool TTrendPlot::event(QEvent* event) {
 }
 
 QString TTrendPlot::MarkTipAt(const QPoint& point) const {
-    const polling::TrendEvent* mark = MarkAt(point);
+    const trend::TrendEvent* mark = MarkAt(point);
     if (mark == nullptr) return QString();
-    return markNames_[static_cast<size_t>(mark->kind)] + u' ' + QString::fromStdString(polling::LocalClockTime(mark->timeMs));
+    return markNames_[static_cast<size_t>(mark->kind)] + u' ' + QString::fromStdString(trend::LocalClockTime(mark->timeMs));
 }
 
 QPoint TTrendPlot::MarkPoint(int64_t timeMs) const {

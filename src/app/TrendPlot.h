@@ -15,11 +15,11 @@
 #include <optional>
 #include <vector>
 
-#include "polling/TrendChart.h"
+#include "trend/TrendChart.h"
 
 struct TrendPlotInput {
-    const polling::TrendHistory* history = nullptr;
-    polling::SpanRange range;
+    const trend::TrendHistory* history = nullptr;
+    trend::SpanRange range;
     double factor = 1;  // display value = Pa x factor
     int decimals = 0;
     QString unit;
@@ -27,8 +27,8 @@ struct TrendPlotInput {
     double lower = 0;   // the chosen output's thresholds now, display units
     double higher = 0;
     // The chosen output's thresholds through the span, Pa; empty: the ones of now throughout.
-    std::vector<polling::ThresholdSegment> thresholds;
-    polling::AxisMode axis = polling::AxisMode::FitDataAndThresholds;
+    std::vector<trend::ThresholdSegment> thresholds;
+    trend::AxisMode axis = trend::AxisMode::FitDataAndThresholds;
     double fixedLow = 0, fixedHigh = 0;  // display units, for AxisMode::Fixed
 };
 
@@ -57,14 +57,14 @@ public:
             bool operator==(const Level&) const = default;
         };
         std::vector<Level> thresholds;  // as they were through the span
-        std::vector<polling::TimeInterval> gaps;
-        std::vector<polling::TimeInterval> lit;  // the chosen output lit
-        std::array<std::vector<polling::TimeInterval>, 4> lanes;
-        polling::ValueTicks valueTicks;
+        std::vector<trend::TimeInterval> gaps;
+        std::vector<trend::TimeInterval> lit;  // the chosen output lit
+        std::array<std::vector<trend::TimeInterval>, 4> lanes;
+        trend::ValueTicks valueTicks;
         int tickDecimals = 0;
-        std::vector<polling::TimeTick> timeTicks;
-        std::vector<polling::TrendEvent> marks;
-        polling::ChartColumn lastColumn;  // the column at the right edge
+        std::vector<trend::TimeTick> timeTicks;
+        std::vector<trend::TrendEvent> marks;
+        trend::ChartColumn lastColumn;  // the column at the right edge
     };
     void SetData(const TrendPlotInput& input);
     const Model& model() const { return model_; }
@@ -110,15 +110,15 @@ private:
     double X(int64_t timeMs, const QRectF& plot) const;
     double Y(double value, const QRectF& plot) const;
     // The mark under a point of the widget, if any.
-    const polling::TrendEvent* MarkAt(const QPoint& point) const;
+    const trend::TrendEvent* MarkAt(const QPoint& point) const;
 
-    std::optional<polling::TrendSample> SampleNear(int64_t timeMs) const;
+    std::optional<trend::TrendSample> SampleNear(int64_t timeMs) const;
     QString ValueText(double value) const;
 
     Model model_;
     QPixmap cache_;  // the chart without the cursors
     bool cacheValid_ = false;
-    const polling::TrendHistory* history_ = nullptr;
+    const trend::TrendHistory* history_ = nullptr;
     double factor_ = 1;
     std::optional<int64_t> pointerMs_;
     std::array<std::optional<int64_t>, 2> placed_;

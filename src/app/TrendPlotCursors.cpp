@@ -55,11 +55,11 @@ int64_t TTrendPlot::TimeAtX(double x) const {
     return model_.startMs + static_cast<int64_t>(std::llround((x - plot.left()) / plot.width() * span));
 }
 
-std::optional<polling::TrendSample> TTrendPlot::SampleNear(int64_t timeMs) const {
+std::optional<trend::TrendSample> TTrendPlot::SampleNear(int64_t timeMs) const {
     if (history_ == nullptr) return std::nullopt;
     const double columnMs = static_cast<double>(model_.endMs - model_.startMs) / Columns();
-    const int64_t tolerance = std::max<int64_t>(static_cast<int64_t>(columnMs / 2), polling::GapLimitMs / 2);
-    return polling::SampleAt(*history_, timeMs, tolerance);
+    const int64_t tolerance = std::max<int64_t>(static_cast<int64_t>(columnMs / 2), trend::GapLimitMs / 2);
+    return trend::SampleAt(*history_, timeMs, tolerance);
 }
 
 QString TTrendPlot::ValueText(double value) const {
@@ -67,9 +67,9 @@ QString TTrendPlot::ValueText(double value) const {
 }
 
 QString TTrendPlot::ReadoutAt(int64_t timeMs) const {
-    const std::optional<polling::TrendSample> sample = SampleNear(timeMs);
-    if (!sample) return QString::fromStdString(polling::LocalClockTime(timeMs)) + QStringLiteral("  ") + noDataText_;
-    QString text = QString::fromStdString(polling::LocalClockTimeMs(sample->timeMs)) + QStringLiteral("  ") +
+    const std::optional<trend::TrendSample> sample = SampleNear(timeMs);
+    if (!sample) return QString::fromStdString(trend::LocalClockTime(timeMs)) + QStringLiteral("  ") + noDataText_;
+    QString text = QString::fromStdString(trend::LocalClockTimeMs(sample->timeMs)) + QStringLiteral("  ") +
                    ValueText(static_cast<double>(sample->valuePa) * factor_) + u' ';
     for (size_t output = 0; output < 4; ++output)
         text += u' ' + QString::number(output + 1) + (sample->Lit(output) ? QChar(0x25CF) : QChar(0x25CB));

@@ -13,7 +13,7 @@
 #include "app/QtText.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
-#include "polling/TrendChart.h"
+#include "trend/TrendChart.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void TTrendRecording::Started() {
     }
 }
 
-void TTrendRecording::SampleAdded(const polling::TrendSample& sample, const files::DisplayScale& scale) {
+void TTrendRecording::SampleAdded(const trend::TrendSample& sample, const files::DisplayScale& scale) {
     if (!recorder_.recording()) return;
     if (!recorder_.Append(sample, scale)) {
         ShowState();
@@ -121,7 +121,7 @@ void TTrendRecording::CheckQuiet() {
         quietTimer_->stop();
         return;
     }
-    const bool quiet = clock() - lastSampleSteadyMs_ > polling::GapLimitMs;
+    const bool quiet = clock() - lastSampleSteadyMs_ > trend::GapLimitMs;
     if (quiet == quiet_) return;
     quiet_ = quiet;
     ShowState();
@@ -135,7 +135,7 @@ void TTrendRecording::ShowState() {
     QString state = on ? Colon(text::RecordingTo) + path : T(text::NotRecording);
     if (on && quiet_)
         state += QStringLiteral(" \u2014 ") + T(text::NoSamplesSince) + u' ' +
-                 QString::fromStdString(polling::LocalClockTime(lastSampleMs_));
+                 QString::fromStdString(trend::LocalClockTime(lastSampleMs_));
     state_->setText(state);
     state_->setToolTip(on ? path : QString());
     state_->update();

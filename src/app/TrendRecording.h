@@ -39,7 +39,7 @@ public:
 
     // Starts a recording (asking for the file) or stops the one running.
     void Click(QString& csvFolder);
-    void SampleAdded(const polling::TrendSample& sample, const files::DisplayScale& scale);
+    void SampleAdded(const trend::TrendSample& sample, const files::DisplayScale& scale);
     bool recording() const { return recorder_.recording(); }
     void ShowState();
     // Says "no samples since ..." when no sample came for longer than a poll's gap.

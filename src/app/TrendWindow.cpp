@@ -29,7 +29,7 @@
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 #include "platform/AtomicFile.h"
-#include "polling/Link.h"
+#include "device/Transmitter.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
     captionAxis = Make<QLabel>("captionAxis");
     axisChooser = Make<QComboBox>("axisChooser");
     for (int i = 0; i < 3; ++i) axisChooser->addItem(QString());
-    axisChooser->setCurrentIndex(static_cast<int>(polling::AxisMode::FitDataAndThresholds));
+    axisChooser->setCurrentIndex(static_cast<int>(trend::AxisMode::FitDataAndThresholds));
     axisLow = Make<QLineEdit>("axisLow");
     axisHigh = Make<QLineEdit>("axisHigh");
     for (QLineEdit* limit : {axisLow, axisHigh}) {
@@ -115,7 +115,7 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
 
     for (int i = 0; i < 5; ++i) spanChooser->addItem(QString());
     spanChooser->setCurrentIndex(1);  // 10 min
-    for (size_t i = 0; i < config::OutputCount; ++i) outputChooser->addItem(QString());
+    for (size_t i = 0; i < device::OutputCount; ++i) outputChooser->addItem(QString());
     outputChooser->setCurrentIndex(0);
     recording_ = std::make_unique<TTrendRecording>(main_, this, recordingState, buttonRecord);
 
@@ -159,7 +159,7 @@ void TTrendWindow::ApplyTexts() {
     const QString spans[] = {QStringLiteral("1 min"), QStringLiteral("10 min"), QStringLiteral("1 h"),
                              QStringLiteral("24 h"), T(text::SpanAll)};
     for (int i = 0; i < 5; ++i) spanChooser->setItemText(i, spans[i]);
-    for (int i = 0; i < static_cast<int>(config::OutputCount); ++i)
+    for (int i = 0; i < static_cast<int>(device::OutputCount); ++i)
         outputChooser->setItemText(i, T(text::Output) + u' ' + QString::number(i + 1));
     buttonPause->setText(T(text::Pause));
     buttonLive->setText(T(text::Live));
@@ -169,7 +169,7 @@ void TTrendWindow::ApplyTexts() {
     axisChooser->setItemText(2, T(text::AxisFixed));
     buttonSaveCsv->setText(Ellipsis(text::SaveCsv));
     checkResume->setText(T(text::ResumeByItself));
-    // In the order of polling::TrendEventKind.
+    // In the order of trend::TrendEventKind.
     plot->SetTexts(T(text::NoData),
                    {T(text::LinkLost), T(text::LinkRegained), T(text::PollingStopped), T(text::ConfigurationWritten),
                     T(text::ZeroCorrection), T(text::DisplayUnitChanged)},
@@ -193,12 +193,12 @@ void TTrendWindow::Refresh() {
     recording_->ShowState();
     ShowNotice();
 
-    const polling::TrendHistory& history = main_.trendHistory;
-    const polling::TrendSpan span = polling::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
-    polling::SpanRange range = ShownRange();
+    const trend::TrendHistory& history = main_.trendHistory;
+    const trend::TrendSpan span = trend::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
+    trend::SpanRange range = ShownRange();
     if (history.empty()) {
         range.endMs = Now();
-        range.startMs = range.endMs - (span == polling::TrendSpan::All ? EmptySpanMs : polling::SpanMs(span));
+        range.startMs = range.endMs - (span == trend::TrendSpan::All ? EmptySpanMs : trend::SpanMs(span));
     }
     if (range.endMs <= range.startMs) range.startMs = range.endMs - 1000;
 
@@ -215,13 +215,13 @@ void TTrendWindow::Refresh() {
     input.higher = main_.outputHigher[output] * scale.factor;
     // To just past the right edge: a change noted with the newest sample shows at the edge.
     input.thresholds = history.thresholds.Segments(output, range.startMs, std::max(range.endMs, range.startMs) + 1);
-    input.axis = static_cast<polling::AxisMode>(std::clamp(axisChooser->currentIndex(), 0, 2));
+    input.axis = static_cast<trend::AxisMode>(std::clamp(axisChooser->currentIndex(), 0, 2));
     input.fixedLow = files::ParseNumber(U16(axisLow->text()));
     input.fixedHigh = files::ParseNumber(U16(axisHigh->text()));
     plot->SetData(input);
 
     const TTrendPlot::Model& m = plot->model();
-    const polling::ChartColumn& last = m.lastColumn;
+    const trend::ChartColumn& last = m.lastColumn;
     const double columnMs = static_cast<double>(m.endMs - m.startMs) / static_cast<double>(std::max(plot->Columns(), 1));
     drawn_ = Drawn{range.endMs, columnMs, last.data.min, last.data.max, ((last.lamps >> output) & 1u) != 0, output};
     if (last.data.count == 0) drawn_->lastMin = drawn_->lastMax = std::numeric_limits<float>::quiet_NaN();
@@ -229,11 +229,11 @@ void TTrendWindow::Refresh() {
 }
 
 void TTrendWindow::ShowNotice() {
-    const polling::TrendHistory& history = main_.trendHistory;
+    const trend::TrendHistory& history = main_.trendHistory;
     QString text;
     if (history.linkLost()) {
         const int64_t since = history.empty() ? history.LatestMs() : history.Newest().timeMs;
-        text = T(text::NoReplySince) + u' ' + QString::fromStdString(polling::LocalClockTime(since));
+        text = T(text::NoReplySince) + u' ' + QString::fromStdString(trend::LocalClockTime(since));
     } else if (!main_.checkActualValue->isChecked()) {
         text = history.empty() ? T(text::TickActualValue) : T(text::PollStopped);
     }
@@ -241,24 +241,24 @@ void TTrendWindow::ShowNotice() {
     notice->setVisible(!text.isEmpty());
 }
 
-polling::SpanRange TTrendWindow::ShownRange() const {
+trend::SpanRange TTrendWindow::ShownRange() const {
     if (view_) {
-        polling::SpanRange range = *view_;
+        trend::SpanRange range = *view_;
         range.first = main_.trendHistory.FirstAtOrAfter(range.startMs);
         range.last = main_.trendHistory.FirstAtOrAfter(range.endMs + 1);
         return range;
     }
-    const polling::TrendSpan span = polling::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
+    const trend::TrendSpan span = trend::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
     // Live, the right edge is the newest sample or mark, so that a lost link shows at the edge.
     const int64_t edge = frozenEdgeMs_ ? *frozenEdgeMs_ : main_.trendHistory.LatestMs();
-    return polling::RangeOfSpan(main_.trendHistory, span, &edge);
+    return trend::RangeOfSpan(main_.trendHistory, span, &edge);
 }
 
-void TTrendWindow::ShowStatistics(const polling::SpanRange& range) {
+void TTrendWindow::ShowStatistics(const trend::SpanRange& range) {
     statisticsPending_ = false;
     const files::DisplayScale scale = Scale();
     const double factor = scale.factor;
-    const polling::SpanStatistics stats = polling::Statistics(main_.trendHistory, range.first, range.last);
+    const trend::SpanStatistics stats = trend::Statistics(main_.trendHistory, range.first, range.last);
     auto shownValue = [&](double pa) {
         return stats.count == 0 ? QStringLiteral("-")
                                 : Q(config::FormatNumber(pa * factor, scale.decimals)) + u' ' + Q(scale.unit);
@@ -268,7 +268,7 @@ void TTrendWindow::ShowStatistics(const polling::SpanRange& range) {
                         Colon(text::Samples) + QString::number(stats.count));
 }
 
-bool TTrendWindow::ChangesTheChart(const polling::TrendSample& newest) const {
+bool TTrendWindow::ChangesTheChart(const trend::TrendSample& newest) const {
     if (!drawn_ || drawn_->output != static_cast<size_t>(std::max(outputChooser->currentIndex(), 0))) return true;
     if (newest.resumed || static_cast<double>(newest.timeMs - drawn_->endMs) >= drawn_->columnMs) return true;
     // A NaN bound (an empty column) or a NaN reading compares false: redrawn.
@@ -307,7 +307,7 @@ void TTrendWindow::TryResume() {
     if (!main_.deviceLink || main_.requestPending || main_.pollBusy) return;
     bool answered = false;
     try {
-        answered = polling::Connect(*main_.deviceLink, 0).answered;
+        answered = main_.deviceLink->Connect(0).answered;
     } catch (...) {
         answered = false;  // the library is missing: tried again later
     }
@@ -321,7 +321,7 @@ void TTrendWindow::DisplayChanged() {
 }
 
 void TTrendWindow::ShowView(int64_t startMs, int64_t endMs) {
-    polling::SpanRange view;
+    trend::SpanRange view;
     view.startMs = startMs;
     view.endMs = endMs;
     view_ = view;
@@ -334,7 +334,7 @@ void TTrendWindow::ShowView(int64_t startMs, int64_t endMs) {
 }
 
 void TTrendWindow::Zoom(double factor, int64_t aroundMs) {
-    const polling::SpanRange shown = ShownRange();
+    const trend::SpanRange shown = ShownRange();
     const double span = static_cast<double>(shown.endMs - shown.startMs);
     const double scaled = std::clamp(span * factor, static_cast<double>(LeastViewMs), static_cast<double>(MostViewMs));
     const double f = scaled / std::max(span, 1.0);
@@ -343,7 +343,7 @@ void TTrendWindow::Zoom(double factor, int64_t aroundMs) {
 }
 
 void TTrendWindow::Pan(int64_t byMs) {
-    const polling::SpanRange shown = ShownRange();
+    const trend::SpanRange shown = ShownRange();
     ShowView(shown.startMs + byMs, shown.endMs + byMs);
 }
 
@@ -354,7 +354,7 @@ void TTrendWindow::LiveClick() {
 }
 
 void TTrendWindow::AxisChanged() {
-    const bool fixed = axisChooser->currentIndex() == static_cast<int>(polling::AxisMode::Fixed);
+    const bool fixed = axisChooser->currentIndex() == static_cast<int>(trend::AxisMode::Fixed);
     axisLow->setVisible(fixed);
     axisHigh->setVisible(fixed);
     if (fixed && axisLow->text().isEmpty() && axisHigh->text().isEmpty()) {
@@ -379,7 +379,7 @@ void TTrendWindow::SaveCsvClick() {
     const std::optional<QString> path = main_.dialogs().AskSaveFile(this, TrendCsvDialog(text::SaveCsv, true, folder));
     if (!path) return;
     folder = QFileInfo(*path).absolutePath();
-    const polling::SpanRange range = ShownRange();
+    const trend::SpanRange range = ShownRange();
     if (!platform::WriteFileAtomically(LocalPath(*path), files::TrendCsv(main_.trendHistory, range.first, range.last,
                                                                          Scale())))
         main_.dialogs().ShowMessage(this, T(text::CannotWriteFile) + u'\n' + *path, T(text::Error), BoxButtons::Ok);

@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "files/TrendCsv.h"
-#include "polling/TrendChart.h"
-#include "polling/TrendHistory.h"
+#include "trend/TrendChart.h"
+#include "trend/TrendHistory.h"
 
 class QCheckBox;
 class QComboBox;
@@ -64,7 +64,7 @@ public:
     QCheckBox* checkResume = nullptr;
     QPushButton* buttonLive = nullptr;  // back to the live edge after a pause, zoom or pan
     QLabel* captionAxis = nullptr;
-    QComboBox* axisChooser = nullptr;  // in the order of polling::AxisMode
+    QComboBox* axisChooser = nullptr;  // in the order of trend::AxisMode
     QLineEdit* axisLow = nullptr;      // the fixed limits, display units
     QLineEdit* axisHigh = nullptr;
     TTrendPlot* plot = nullptr;
@@ -81,14 +81,14 @@ protected:
 
 private:
     // The range the view shows now.
-    polling::SpanRange ShownRange() const;
-    void ShowStatistics(const polling::SpanRange& range);
+    trend::SpanRange ShownRange() const;
+    void ShowStatistics(const trend::SpanRange& range);
     void ShowShownStatistics() { ShowStatistics(ShownRange()); }
     void ShowNotice();
     // Whether the newest sample changes what the chart shows: it lies a pixel column or more
     // past the drawn right edge, outside the drawn last column's values, switches the lamp or
     // starts a new line.
-    bool ChangesTheChart(const polling::TrendSample& newest) const;
+    bool ChangesTheChart(const trend::TrendSample& newest) const;
     void PauseToggled(bool paused);
     void ResumeToggled(bool on);
     files::DisplayScale Scale() const;
@@ -105,7 +105,7 @@ private:
     bool statisticsPending_ = false;  // the numbers alone
     QString csvFolder_;  // where the CSV dialogs open: the folder of the last CSV file chosen
     std::optional<int64_t> frozenEdgeMs_;  // the right edge while paused
-    std::optional<polling::SpanRange> view_;  // the times shown after a zoom or pan
+    std::optional<trend::SpanRange> view_;  // the times shown after a zoom or pan
     void ShowView(int64_t startMs, int64_t endMs);
     void AxisChanged();
     // What the chart was last drawn with.

@@ -34,7 +34,7 @@ history::Record TWindowHistory::Started(history::Operation operation) const {
     return r;
 }
 
-void TWindowHistory::ReadDone(const config::DeviceConfiguration& read) {
+void TWindowHistory::ReadDone(const device::DeviceConfiguration& read) {
     history::Record r = Started(history::Operation::Read);
     r.asFound = r.asLeft = read;
     lastKnown_ = read;
@@ -42,14 +42,14 @@ void TWindowHistory::ReadDone(const config::DeviceConfiguration& read) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::ReadFailed(const config::ConfigurationCollector& collector) {
+void TWindowHistory::ReadFailed(const device::ConfigurationCollector& collector) {
     history::Record r = Started(history::Operation::Read);
     r.result = history::Result::Failed;
     r.failedStep = "the read: " + history::ReadStepName(collector);
     Keep(std::move(r));
 }
 
-void TWindowHistory::WriteDone(const config::DeviceConfiguration& written) {
+void TWindowHistory::WriteDone(const device::DeviceConfiguration& written) {
     history::Record r = Started(history::Operation::Write);
     if (lastKnown_) {
         r.asFound = lastKnown_;
@@ -61,7 +61,7 @@ void TWindowHistory::WriteDone(const config::DeviceConfiguration& written) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::WriteFailed(config::WriteStage stage) {
+void TWindowHistory::WriteFailed(device::WriteStage stage) {
     history::Record r = Started(history::Operation::Write);
     if (lastKnown_) {
         r.asFound = lastKnown_;
@@ -74,7 +74,7 @@ void TWindowHistory::WriteFailed(config::WriteStage stage) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::ZeroDone(const config::ZeroReadings& readings, std::optional<float> newOffset) {
+void TWindowHistory::ZeroDone(const device::ZeroReadings& readings, std::optional<float> newOffset) {
     history::Record r = Started(history::Operation::ZeroCorrection);
     r.zeroOffsetBefore = readings.offset;
     r.zeroOffsetAfter = newOffset.value_or(readings.offset);
@@ -84,7 +84,7 @@ void TWindowHistory::ZeroDone(const config::ZeroReadings& readings, std::optiona
     Keep(std::move(r));
 }
 
-void TWindowHistory::ZeroFailed(const char* step, const std::optional<config::ZeroReadings>& readings) {
+void TWindowHistory::ZeroFailed(const char* step, const std::optional<device::ZeroReadings>& readings) {
     history::Record r = Started(history::Operation::ZeroCorrection);
     r.result = history::Result::Failed;
     r.failedStep = step;

@@ -13,22 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "config/Transfer.h"
-#include "config/ZeroCorrection.h"
+#include "device/Configuration.h"
+#include "device/Zero.h"
 #include "history/Recorder.h"
 
 // Hands each part of a read to two observers: the window and a collector.
-class ReadIntoBoth final : public config::ReadObserver {
+class ReadIntoBoth final : public device::ReadObserver {
 public:
-    ReadIntoBoth(config::ReadObserver& first, config::ReadObserver& second) : a_(first), b_(second) {}
-    void BlocksRead(const config::EepromImage& image) override { a_.BlocksRead(image), b_.BlocksRead(image); }
+    ReadIntoBoth(device::ReadObserver& first, device::ReadObserver& second) : a_(first), b_(second) {}
+    void BlocksRead(const device::EepromImage& image) override { a_.BlocksRead(image), b_.BlocksRead(image); }
     void LowerRead(size_t i, float value) override { a_.LowerRead(i, value), b_.LowerRead(i, value); }
     void HigherRead(size_t i, float value) override { a_.HigherRead(i, value), b_.HigherRead(i, value); }
     void ModeRead(size_t i, uint8_t mode) override { a_.ModeRead(i, mode), b_.ModeRead(i, mode); }
 
 private:
-    config::ReadObserver& a_;
-    config::ReadObserver& b_;
+    device::ReadObserver& a_;
+    device::ReadObserver& b_;
 };
 
 class TWindowHistory : public QObject {
@@ -40,13 +40,13 @@ public:
 
     void SerialKnown(uint16_t serial) { serial_ = serial; }
     std::optional<uint16_t> serial() const { return serial_; }
-    void ReadDone(const config::DeviceConfiguration& read);
-    void ReadFailed(const config::ConfigurationCollector& collector);
-    void WriteDone(const config::DeviceConfiguration& written);
-    void WriteFailed(config::WriteStage stage);
+    void ReadDone(const device::DeviceConfiguration& read);
+    void ReadFailed(const device::ConfigurationCollector& collector);
+    void WriteDone(const device::DeviceConfiguration& written);
+    void WriteFailed(device::WriteStage stage);
     // newOffset: nothing when the operator answered No.
-    void ZeroDone(const config::ZeroReadings& readings, std::optional<float> newOffset);
-    void ZeroFailed(const char* step, const std::optional<config::ZeroReadings>& readings);
+    void ZeroDone(const device::ZeroReadings& readings, std::optional<float> newOffset);
+    void ZeroFailed(const char* step, const std::optional<device::ZeroReadings>& readings);
 
     // "" while every record was kept; otherwise what went wrong last.
     std::string problem() const { return localProblem_.empty() ? plantProblem_ : localProblem_; }
@@ -69,7 +69,7 @@ private:
     std::optional<std::string> plantUrl_;
     std::optional<uint16_t> serial_;
     std::vector<history::Record> waiting_;
-    std::optional<config::DeviceConfiguration> lastKnown_;
+    std::optional<device::DeviceConfiguration> lastKnown_;
     int64_t lastKnownTime_ = 0;
     std::string localProblem_, plantProblem_;
     std::atomic<bool> sending_{false};

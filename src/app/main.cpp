@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         // kd4410-demo: the simulated transmitter's library beside the program, by its full path
         // (on Windows a library of the same name beside the program would always win the search).
         window.createDeviceLink = [] {
-            return std::make_unique<device::TFix64>(
+            return std::make_unique<device::Transmitter>(
                 std::make_unique<device::DynamicUsbLibrary>(device::SimulatorLibraryLocation()));
         };
 #endif

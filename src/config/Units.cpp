@@ -1,7 +1,6 @@
 #include "config/Units.h"
 
-#include "config/CheckedArithmetic.h"
-#include "config/WorkingState.h"
+#include "platform/CheckedArithmetic.h"
 #include "platform/NumberText.h"
 #include "platform/Text.h"
 
@@ -23,7 +22,7 @@ const LengthUnit LengthUnits[3] = {
 };
 
 float LengthFactor(double numerator, double rho) {
-    return CheckedToFloat(CheckedDivide(CheckedDivide(numerator, rho), Gravity));
+    return platform::CheckedToFloat(platform::CheckedDivide(platform::CheckedDivide(numerator, rho), Gravity));
 }
 
 }  // namespace config

@@ -7,6 +7,11 @@
 
 namespace config {
 
+// Gravity and the numerators of the length factors (mm, m, inch).
+constexpr double Gravity = 9.81;
+constexpr double MillimetresPerMetre = 1000;
+constexpr double InchesPerMetre = 39.37007874015748;
+
 // "%1.<decimals>f" for 1 to 4 decimals, "%1.0f" otherwise, with a point whatever the locale.
 std::u16string FormatNumber(double value, int32_t decimals);
 

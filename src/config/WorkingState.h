@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/EepromMap.h"
+#include "device/EepromMap.h"
 
 namespace config {
 
@@ -25,8 +25,8 @@ struct WorkingState {
     float displayFactor = 0;
     float pressureFactor = 0;
     float lengthFactor = 0;
-    std::array<float, OutputCount> outputLower{};
-    std::array<float, OutputCount> outputHigher{};
+    std::array<float, device::OutputCount> outputLower{};
+    std::array<float, device::OutputCount> outputHigher{};
     float thresholdMin = 0;
     float thresholdMax = 0;
     float nominalRange = 0;
@@ -43,16 +43,11 @@ struct WorkingState {
     float previousDensity = 0;
     float density = 0;
     int32_t pendingRequest = 0;
-    EepromImage eepromImage{};
+    device::EepromImage eepromImage{};
     bool isPressure = false;
     int32_t unitOfLength = 0;
     int32_t unitOfPressure = 0;
 };
-
-// Gravity and the numerators of the length factors (mm, m, inch).
-constexpr double Gravity = 9.81;
-constexpr double MillimetresPerMetre = 1000;
-constexpr double InchesPerMetre = 39.37007874015748;
 
 // The field part of the window's initialisation: every value the window starts with.
 // specificGravityText is the text of the specific-gravity box, read in the user's locale;

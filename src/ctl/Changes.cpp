@@ -5,16 +5,16 @@
 #include <memory>
 #include <ostream>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/Units.h"
-#include "config/ZeroCorrection.h"
+#include "device/Zero.h"
 #include "ctl/Commands.h"
 #include "ctl/Interrupt.h"
 #include "ctl/ToolError.h"
 #include "ctl/Watch.h"
 #include "history/Steps.h"
 #include "platform/Text.h"
-#include "polling/Link.h"
+#include "device/Transmitter.h"
 
 namespace ctl {
 namespace {
@@ -31,7 +31,7 @@ struct FieldState {
 // What each field that was to change holds now. sentGravity and sentOutputs: their frames went
 // out (an exchange that failed may still have reached the EEPROM).
 std::vector<FieldState> FieldStates(const std::vector<FieldDifference>& changes,
-                                    const std::optional<config::DeviceConfiguration>& after,
+                                    const std::optional<device::DeviceConfiguration>& after,
                                     const files::StrictConfigFile& file, const DisplayUnit& unit, bool sentGravity,
                                     bool sentOutputs) {
     std::vector<FieldState> states;
@@ -61,7 +61,7 @@ int WriteCommand(Session& session, const Target& target, const Options& options,
     const files::StrictConfigFile& file = source.file;
     report.record.fileName = source.name;
     report.record.fileSha256 = source.sha256;
-    const config::DeviceConfiguration before =
+    const device::DeviceConfiguration before =
         ReadWhole(session, target, "the read before writing", false, &report.record.failedStep);
     report.record.asFound = before;
     CheckAgainstTransmitter(source, before.nominalRange);
@@ -87,26 +87,26 @@ int WriteCommand(Session& session, const Target& target, const Options& options,
     }
     if (StopAsked()) throw ToolError(ExitInterrupted, Who(target) + ": interrupted before writing; nothing written");
 
-    auto image = std::make_unique<config::EepromImage>();
-    config::WriteStage stage = config::WriteStage::Opening;
+    auto image = std::make_unique<device::EepromImage>();
+    device::WriteStage stage = device::WriteStage::Opening;
     bool stopped = false;
     std::string failure;
     report.json["written_at"] = Now();
     try {
-        config::WriteConfiguration(
-            session.link(), target.index, [&file] { return file.specificGravity; }, file.outputs, *image, &stage,
+        session.transmitter().WriteConfiguration(
+            target.index, [&file] { return file.specificGravity; }, file.outputs, *image, &stage,
             [] { return StopAsked(); });
-    } catch (const config::WriteStopped&) {
+    } catch (const device::WriteStopped&) {
         stopped = true;
     } catch (const device::DeviceError& e) {
         failure = e.what();
     }
-    using config::WriteStage;
+    using device::WriteStage;
     const bool sentGravity = stage > WriteStage::SpecificGravity || (stage == WriteStage::SpecificGravity && !stopped);
     const bool sentOutputs = stage > WriteStage::Outputs || (stage == WriteStage::Outputs && !stopped);
     report.json["written"] = sentGravity;
 
-    std::optional<config::DeviceConfiguration> after;
+    std::optional<device::DeviceConfiguration> after;
     std::string readBackFailure;
     try {
         after = ReadWhole(session, target, "the read-back", true, &report.record.failedStep);
@@ -153,19 +153,19 @@ int WriteCommand(Session& session, const Target& target, const Options& options,
 }
 
 int ZeroCommand(Session& session, const Target& target, const Options& options, Report& report, Question ask) {
-    float gravity = config::DefaultSpecificGravity;
+    float gravity = device::DefaultSpecificGravity;
     if (IsLengthUnit(options.unit))
         gravity = ReadWhole(session, target, "the read of the specific gravity").specificGravity;
     const DisplayUnit unit = MakeUnit(options.unit, gravity);
-    device::TFix64& link = session.link();
+    device::Transmitter& link = session.transmitter();
     try {
         report.record.failedStep = history::ZeroMeasurementStep;
-        const config::ZeroReadings readings = config::MeasureZero(link, target.index);
+        const device::ZeroReadings readings = link.MeasureZero(target.index);
         report.record.zeroOffsetBefore = readings.offset;
         report.record.zeroError = (readings.r1 + readings.r2) / 2;
         report.record.liveValue = readings.r2;
         report.record.failedStep.clear();
-        const float error = config::ZeroError(readings, unit.factor);
+        const float error = device::ZeroError(readings, unit.factor);
         const std::string shown = platform::ToUtf8(config::FormatNumber(error, unit.decimals)) + " " + unit.text;
         report.out << Who(target) << ": Zero error is: " << shown << "\n";
         report.json = {{"unit", unit.text}, {"measured_at", Now()}, {"offset_pa", JsonNumber(readings.offset)},
@@ -173,7 +173,7 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
                        {"zero_error", JsonNumber(error)}, {"written", false}, {"verified", false}};
         auto keep = [&](int code, const std::string& why) {
             report.record.failedStep = history::ZeroClosingStep;
-            config::DeclineZeroCorrection(link);
+            link.DeclineZero();
             report.record.failedStep = why;
             report.record.zeroOffsetAfter = readings.offset;
             throw ToolError(code, Who(target) + ": " + why + "; nothing written, the offset stays " +
@@ -189,20 +189,20 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
         if (StopAsked()) keep(ExitInterrupted, "interrupted");
         if (!yes) {
             report.record.failedStep = history::ZeroClosingStep;
-            config::DeclineZeroCorrection(link);
+            link.DeclineZero();
             report.record.failedStep.clear();
             report.record.zeroOffsetAfter = readings.offset;
             report.out << Who(target) << ": not corrected; the offset stays " << Show(readings.offset, unit) << "\n";
             return ExitSuccess;
         }
         report.record.failedStep = history::ZeroWriteStep;
-        const float offset = config::ApplyZeroCorrection(link, readings);
+        const float offset = link.ApplyZero(readings);
         report.record.failedStep = "the read-back of the new offset";
         report.record.zeroOffsetAfter = offset;
         report.json["written"] = true;
         report.json["written_at"] = Now();
         report.json["new_offset_pa"] = JsonNumber(offset);
-        const float holds = config::ReadZeroOffset(link);
+        const float holds = link.ReadZeroOffset();
         report.json["verified"] = Same(holds, offset);
         report.record.failedStep.clear();
         if (!Same(holds, offset)) {
@@ -217,10 +217,10 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
         return ExitSuccess;
     } catch (const device::DeviceError& e) {
         throw ToolError(ExitNoAnswer, Who(target) + ": the zero correction failed (" + e.what() + "); retry it");
-    } catch (const config::ZeroCorrectionError& e) {
+    } catch (const device::ZeroCorrectionError& e) {
         throw ToolError(ExitDevice, Who(target) + ": the zero correction failed (" + e.what() +
                                         "); nothing written; check the transmitter");
-    } catch (const config::ArithmeticError& e) {
+    } catch (const platform::ArithmeticError& e) {
         throw ToolError(ExitDevice, Who(target) + ": the zero correction failed (" + e.what() + "); nothing written");
     }
 }

@@ -4,16 +4,16 @@
 #include <memory>
 #include <ostream>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/Units.h"
-#include "config/ZeroCorrection.h"
+#include "device/Zero.h"
 #include "ctl/ToolError.h"
 #include "ctl/Values.h"
 #include "files/ConfigFile.h"
 #include "history/Steps.h"
 #include "platform/AtomicFile.h"
 #include "platform/Text.h"
-#include "polling/Link.h"
+#include "device/Transmitter.h"
 
 namespace ctl {
 namespace {
@@ -26,10 +26,10 @@ std::string Replace(std::string text, const std::string& what, const std::string
 
 DisplayUnit UnitFor(const Options& o, float gravity) { return MakeUnit(o.unit, gravity); }
 
-nlohmann::json OutputsJson(const config::DeviceConfiguration& c, const DisplayUnit& unit) {
+nlohmann::json OutputsJson(const device::DeviceConfiguration& c, const DisplayUnit& unit) {
     nlohmann::json outputs = nlohmann::json::array();
-    for (size_t i = 0; i < config::OutputCount; ++i) {
-        const config::OutputRecord& r = c.outputs[i];
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        const device::OutputRecord& r = c.outputs[i];
         outputs.push_back({{"output", i + 1},
                            {"mode", r.mode},
                            {"mode_name", ModeName(r.mode)},
@@ -43,7 +43,7 @@ nlohmann::json OutputsJson(const config::DeviceConfiguration& c, const DisplayUn
 
 }  // namespace
 
-nlohmann::json ConfigurationJson(const config::DeviceConfiguration& c, const DisplayUnit& unit) {
+nlohmann::json ConfigurationJson(const device::DeviceConfiguration& c, const DisplayUnit& unit) {
     nlohmann::json j;
     j["unit"] = unit.text;
     j["nominal_range_pa"] = JsonNumber(c.nominalRange);
@@ -74,20 +74,20 @@ nlohmann::json DifferencesJson(const std::vector<FieldDifference>& differences, 
 
 std::string Who(const Target& t) { return "transmitter " + std::to_string(t.serial); }
 
-std::string GravityText(const config::DeviceConfiguration& c) {
+std::string GravityText(const device::DeviceConfiguration& c) {
     return c.specificGravityErased ? "erased" : ExactText(c.specificGravity) + " kg/m3";
 }
 
 namespace {
 
-void ConfigurationTable(std::ostream& out, const config::DeviceConfiguration& c, const DisplayUnit& unit) {
+void ConfigurationTable(std::ostream& out, const device::DeviceConfiguration& c, const DisplayUnit& unit) {
     out << "nominal range     " << Show(c.nominalRange, unit) << "\n";
     out << "specific gravity  " << GravityText(c);
-    if (!config::IsValidSpecificGravity(c.specificGravity)) out << " (out of range: the window takes 1000)";
+    if (!device::IsValidSpecificGravity(c.specificGravity)) out << " (out of range: the window takes 1000)";
     out << "\n";
     out << "output  mode           lower          higher\n";
-    for (size_t i = 0; i < config::OutputCount; ++i) {
-        const config::OutputRecord& r = c.outputs[i];
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        const device::OutputRecord& r = c.outputs[i];
         char line[160];
         std::snprintf(line, sizeof line, "%-7zu %-14s %-14s %s\n", i + 1, ModeName(r.mode).c_str(),
                       Show(r.lower, unit).c_str(), Show(r.higher, unit).c_str());
@@ -97,12 +97,12 @@ void ConfigurationTable(std::ostream& out, const config::DeviceConfiguration& c,
 
 }  // namespace
 
-config::DeviceConfiguration ReadWhole(Session& session, const Target& target, const std::string& purpose,
+device::DeviceConfiguration ReadWhole(Session& session, const Target& target, const std::string& purpose,
                                       bool verifying, std::string* failedStep) {
-    auto image = std::make_unique<config::EepromImage>();
-    config::ConfigurationCollector collector;
+    auto image = std::make_unique<device::EepromImage>();
+    device::ConfigurationCollector collector;
     try {
-        config::ReadConfiguration(session.link(), target.index, *image, collector);
+        session.transmitter().ReadConfiguration(target.index, *image, collector);
     } catch (const device::DeviceError& e) {
         const std::string where = history::ReadStepName(collector);
         if (failedStep) *failedStep = purpose + ": " + where;
@@ -142,11 +142,11 @@ int ListCommand(Session& session, const Options& options, std::ostream& out) {
 }
 
 int InfoCommand(Session& session, const Target& target, const Options& options, Report& report) {
-    const config::DeviceConfiguration c = ReadWhole(session, target, "the read");
+    const device::DeviceConfiguration c = ReadWhole(session, target, "the read");
     float offset = 0, value = 0;
     try {
-        offset = config::ReadZeroOffset(session.link());
-        value = polling::ReadLiveValue(session.link());
+        offset = session.transmitter().ReadZeroOffset();
+        value = session.transmitter().ReadLiveValue();
     } catch (const device::DeviceError& e) {
         throw ToolError(ExitNoAnswer, Who(target) + ": the zero offset or live value did not come (" +
                                         std::string(e.what()) + ")");
@@ -170,7 +170,7 @@ int InfoCommand(Session& session, const Target& target, const Options& options, 
 }
 
 int ReadCommand(Session& session, const Target& target, const Options& options, Report& report) {
-    const config::DeviceConfiguration c = ReadWhole(session, target, "the read", false, &report.record.failedStep);
+    const device::DeviceConfiguration c = ReadWhole(session, target, "the read", false, &report.record.failedStep);
     report.record.asFound = report.record.asLeft = c;
     const DisplayUnit unit = UnitFor(options, c.specificGravity);
     if (!options.output.empty()) {
@@ -183,7 +183,7 @@ int ReadCommand(Session& session, const Target& target, const Options& options, 
         }
         if (!platform::WriteFileAtomically(path, files::FormatConfigFile(ToFileContent(c, options.type == "height"))))
             throw ToolError(ExitUsage, "cannot write " + path + "; check the folder, its permissions and the free space");
-        if (!config::IsValidSpecificGravity(c.specificGravity))
+        if (!device::IsValidSpecificGravity(c.specificGravity))
             report.warnings.push_back(Who(target) + ": specific gravity " + GravityText(c) +
                                       " is out of range; the file holds 1000, as the window would");
         if (options.json) report.json = {{"file", path}};
@@ -201,7 +201,7 @@ int ReadCommand(Session& session, const Target& target, const Options& options, 
 
 int DiffCommand(Session& session, const Target& target, const Options& options, const ConfigSource& source,
                 Report& report) {
-    const config::DeviceConfiguration c = ReadWhole(session, target, "the read");
+    const device::DeviceConfiguration c = ReadWhole(session, target, "the read");
     const DisplayUnit unit = UnitFor(options, c.specificGravity);
     const std::vector<FieldDifference> differences = Compare(source.file, c, unit);
     if (options.json) {

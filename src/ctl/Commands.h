@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 #include "ctl/Session.h"
 #include "history/Record.h"
 #include "ctl/Values.h"
@@ -65,14 +65,14 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
 // The configuration read whole; raises ToolError (exit 4) naming the field the read stopped at.
 // verifying: the message says which fields were not verified. failedStep, when given, takes
 // "purpose: field" on failure.
-config::DeviceConfiguration ReadWhole(Session& session, const Target& target, const std::string& purpose,
+device::DeviceConfiguration ReadWhole(Session& session, const Target& target, const std::string& purpose,
                                       bool verifying = false, std::string* failedStep = nullptr);
 
 // Shared by the commands' reports.
-nlohmann::json ConfigurationJson(const config::DeviceConfiguration& c, const DisplayUnit& unit);
+nlohmann::json ConfigurationJson(const device::DeviceConfiguration& c, const DisplayUnit& unit);
 // Each difference with its values as numbers: Pa and the unit for thresholds.
 nlohmann::json DifferencesJson(const std::vector<FieldDifference>& differences, const DisplayUnit& unit);
-std::string GravityText(const config::DeviceConfiguration& c);
+std::string GravityText(const device::DeviceConfiguration& c);
 std::string Who(const Target& t);
 
 }  // namespace ctl

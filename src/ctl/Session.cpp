@@ -1,36 +1,32 @@
 #include "ctl/Session.h"
 
 #include "ctl/ToolError.h"
-#include "mpusbapi.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/UsbAccess.h"
-#include "polling/Link.h"
 
 namespace ctl {
 
 Session::Session(const std::string& libraryPath) : Session(std::make_unique<device::DynamicUsbLibrary>(libraryPath)) {}
 
 Session::Session(std::unique_ptr<device::UsbLibrarySource> library)
-    : library_(library.get()), link_(std::make_unique<device::TFix64>(std::move(library))) {}
+    : transmitter_(std::make_unique<device::Transmitter>(std::move(library))) {}
 
-Session::~Session() {
-    if (claim_ != MPUSB_INVALID_HANDLE && link_->entryPoints.close) link_->entryPoints.close(claim_);
-}
+Session::~Session() = default;
 
 void Session::Load() {
     try {
-        link_->LoadUsbLibrary();
+        transmitter_->LoadLibrary();
     } catch (const device::DeviceError&) {
         throw ToolError(ExitNoAccess, "cannot load the USB library " + platform::UsbLibraryFileName() +
                                           "; reinstall kd4410, or use --simulator for the simulated transmitter");
     }
 }
 
-uint32_t Session::Count() { return link_->CountDevices(); }
+uint32_t Session::Count() { return transmitter_->Count(); }
 
 void Session::FailToOpen(uint32_t index, uint32_t count) {
     const std::string which = "transmitter at index " + std::to_string(index);
-    const std::optional<uint32_t> reason = LastOpenError(*library_);
+    const std::optional<uint32_t> reason = transmitter_->LastOpenError();
     if (reason == MPUSB_OPEN_NO_ACCESS)
         throw ToolError(ExitNoAccess, "no access to the " + which + " (" + platform::UsbAccessReason() + "); " +
                                           platform::UsbAccessFix());
@@ -47,12 +43,11 @@ void Session::FailToOpen(uint32_t index, uint32_t count) {
 }
 
 Target Session::Connect(uint32_t index) {
-    const polling::Connection connection = polling::Connect(*link_, index);
+    const device::Connection connection = transmitter_->Connect(index);
     if (!connection.answered) FailToOpen(index, connection.deviceCount);
-    if (claim_ == MPUSB_INVALID_HANDLE && link_->entryPoints.open)
-        claim_ = link_->entryPoints.open(index, device::DeviceIdentity, device::DeviceEndpoint, MPUSB_DIRECTION_READ, 0);
+    transmitter_->Claim(index);
     try {
-        return {index, polling::ReadSerialNumber(*link_, index)};
+        return {index, transmitter_->ReadSerialNumber(index)};
     } catch (const device::DeviceError& e) {
         throw ToolError(ExitNoAnswer, "the transmitter at index " + std::to_string(index) +
                                         " does not tell its serial number (" + e.what() + ")");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/Fix64usb.h"
+#include "device/Transmitter.h"
 #include "device/UsbLibrary.h"
 
 namespace ctl {
@@ -19,8 +19,6 @@ struct Target {
     uint32_t index = 0;
     uint16_t serial = 0;
 };
-
-using device::LastOpenError;
 
 class Session {
 public:
@@ -43,14 +41,12 @@ public:
     // The transmitters the options choose: every one (all), the one with serial, or index.
     std::vector<uint32_t> Choose(bool all, std::optional<uint16_t> serial, uint32_t index);
 
-    device::TFix64& link() { return *link_; }
+    device::Transmitter& transmitter() { return *transmitter_; }
 
 private:
     [[noreturn]] void FailToOpen(uint32_t index, uint32_t count);
 
-    device::UsbLibrarySource* library_;
-    std::unique_ptr<device::TFix64> link_;
-    uint32_t claim_ = MPUSB_INVALID_HANDLE;
+    std::unique_ptr<device::Transmitter> transmitter_;
 };
 
 }  // namespace ctl

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/OutputMode.h"
 #include "config/Units.h"
 #include "config/WorkingState.h"
@@ -89,16 +89,16 @@ std::string ModeName(int mode) {
 }
 
 float EffectiveGravity(float deviceGravity) {
-    return config::IsValidSpecificGravity(deviceGravity) ? deviceGravity : config::DefaultSpecificGravity;
+    return device::IsValidSpecificGravity(deviceGravity) ? deviceGravity : device::DefaultSpecificGravity;
 }
 
 std::string ExactText(float value) { return platform::ShortestText(value); }
 
-files::ConfigFileContent ToFileContent(const config::DeviceConfiguration& c, bool heightType) {
+files::ConfigFileContent ToFileContent(const device::DeviceConfiguration& c, bool heightType) {
     files::ConfigFileContent content;
     content.pressureType = !heightType;
     content.specificGravityText = platform::Widen(ExactText(EffectiveGravity(c.specificGravity)));
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         content.higher[i] = c.outputs[i].higher;
         content.lower[i] = c.outputs[i].lower;
         const int mode = c.outputs[i].mode;
@@ -107,9 +107,9 @@ files::ConfigFileContent ToFileContent(const config::DeviceConfiguration& c, boo
     return content;
 }
 
-std::vector<std::string> ErasedFields(const config::DeviceConfiguration& c) {
+std::vector<std::string> ErasedFields(const device::DeviceConfiguration& c) {
     std::vector<std::string> fields;
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         const int k = static_cast<int>(3 * i);
         if (std::isnan(c.outputs[i].lower)) fields.push_back(OutputFieldName(k));
         if (std::isnan(c.outputs[i].higher)) fields.push_back(OutputFieldName(k + 1));
@@ -152,7 +152,7 @@ std::string OutputFieldName(int k) {
     return "output " + std::to_string(k / 3 + 1) + " " + fields[k % 3];
 }
 
-std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const config::DeviceConfiguration& device,
+std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const device::DeviceConfiguration& device,
                                      const DisplayUnit& unit) {
     std::vector<FieldDifference> differences;
     // Floats compare bit for bit as values: what was written must read back the same.
@@ -160,9 +160,9 @@ std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const 
         differences.push_back({"specific gravity", ExactText(file.specificGravity),
                                device.specificGravityErased ? "erased" : ExactText(device.specificGravity),
                                file.specificGravity, device.specificGravity, FieldDifference::Gravity});
-    for (size_t i = 0; i < config::OutputCount; ++i) {
-        const config::OutputRecord& want = file.outputs[i];
-        const config::OutputRecord& have = device.outputs[i];
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        const device::OutputRecord& want = file.outputs[i];
+        const device::OutputRecord& have = device.outputs[i];
         const int k = static_cast<int>(3 * i);
         if (!(want.lower == have.lower))
             differences.push_back({OutputFieldName(k), ShowBoth(want.lower, have.lower, unit),

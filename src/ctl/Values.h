@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 #include "files/ConfigFile.h"
 #include "files/StrictConfigFile.h"
 
@@ -44,10 +44,10 @@ float EffectiveGravity(float deviceGravity);
 std::string ExactText(float value);
 
 // The configuration file a read gives (line 2 p, or h when heightType).
-files::ConfigFileContent ToFileContent(const config::DeviceConfiguration& c, bool heightType);
+files::ConfigFileContent ToFileContent(const device::DeviceConfiguration& c, bool heightType);
 
 // The fields a read found erased (a NaN threshold, mode 255): "output 2 lower value", ...
-std::vector<std::string> ErasedFields(const config::DeviceConfiguration& c);
+std::vector<std::string> ErasedFields(const device::DeviceConfiguration& c);
 
 // A configuration file read once, strictly, for every transmitter it goes to.
 struct ConfigSource {
@@ -73,7 +73,7 @@ struct FieldDifference {
 };
 
 // Every field that differs between what the file asks for and what the transmitter holds.
-std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const config::DeviceConfiguration& device,
+std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const device::DeviceConfiguration& device,
                                      const DisplayUnit& unit);
 
 // The name of output field k (0..11, lower, higher, mode per output).

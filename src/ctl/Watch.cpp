@@ -13,8 +13,8 @@
 #include "files/TrendCsv.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "polling/Link.h"
-#include "polling/OutputEvaluation.h"
+#include "device/Transmitter.h"
+#include "config/OutputEvaluation.h"
 
 namespace ctl {
 
@@ -23,11 +23,11 @@ std::string LocalIsoTime(std::chrono::system_clock::time_point t) {
     return files::IsoLocalTime(ms) + files::UtcOffset(ms);
 }
 
-WatchSummary Watch(device::TFix64& link, const config::DeviceConfiguration& c, const WatchSettings& settings,
+WatchSummary Watch(device::Transmitter& link, const device::DeviceConfiguration& c, const WatchSettings& settings,
                    const WatchClock& clock, const std::atomic<bool>& stop, std::ostream& out,
                    std::ostream* csv) {
     WatchSummary summary;
-    std::array<bool, config::OutputCount> lamps{};  // dark, as the window's lamps start
+    std::array<bool, device::OutputCount> lamps{};  // dark, as the window's lamps start
     double sum = 0;
     uint64_t taken = 0;
     if (csv && settings.csvHeader) *csv << files::TrendCsvHeader << std::flush;
@@ -41,18 +41,18 @@ WatchSummary Watch(device::TFix64& link, const config::DeviceConfiguration& c, c
     };
     while (!finished()) {
         const auto started = clock.now();
-        const polling::PollResult poll = polling::Poll(link);
+        const device::PollResult poll = link.Poll();
         ++taken;
         const std::string time = LocalIsoTime(started);
         if (!poll.value) {
             ++summary.failedPolls;
             out << time << " poll failed" << std::endl;
             // As the window does when the retry fails too: the pipes are opened afresh.
-            if (poll.linkLost) polling::ReopenLink(link, settings.deviceIndex);
+            if (poll.linkLost) link.Reopen(settings.deviceIndex);
         } else {
             const float value = *poll.value;
-            for (size_t i = 0; i < config::OutputCount; ++i)
-                if (const auto lamp = polling::EvaluateLamp(value, c.outputs[i].lower, c.outputs[i].higher,
+            for (size_t i = 0; i < device::OutputCount; ++i)
+                if (const auto lamp = config::EvaluateLamp(value, c.outputs[i].lower, c.outputs[i].higher,
                                                             c.outputs[i].mode < config::OutputModeCount
                                                                 ? c.outputs[i].mode
                                                                 : -1))
@@ -63,12 +63,12 @@ WatchSummary Watch(device::TFix64& link, const config::DeviceConfiguration& c, c
             ++summary.samples;
             const std::string shown = Show(value, settings.unit);
             out << time << " " << shown;
-            for (size_t i = 0; i < config::OutputCount; ++i) out << "  out" << i + 1 << (lamps[i] ? " on " : " off");
+            for (size_t i = 0; i < device::OutputCount; ++i) out << "  out" << i + 1 << (lamps[i] ? " on " : " off");
             out << std::endl;
             if (csv) {
-                polling::TrendSample sample{
+                trend::TrendSample sample{
                     std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch()).count(), value, 0};
-                for (size_t i = 0; i < config::OutputCount; ++i)
+                for (size_t i = 0; i < device::OutputCount; ++i)
                     if (lamps[i]) sample.lamps = static_cast<uint8_t>(sample.lamps | (1u << i));
                 const files::DisplayScale scale{settings.unit.factor, settings.unit.decimals,
                                                 platform::FromUtf8(settings.unit.text)};

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 #include "ctl/Values.h"
 
 namespace device {
-class TFix64;
+class Transmitter;
 }
 
 namespace ctl {
@@ -46,7 +46,7 @@ struct WatchSettings {
 // Polls until count samples (successful or failed polls) have been taken, the duration has
 // passed, stop is set (by a signal handler) or a line or row cannot be written. Each line and
 // CSV row is flushed as it is written.
-WatchSummary Watch(device::TFix64& link, const config::DeviceConfiguration& configuration,
+WatchSummary Watch(device::Transmitter& link, const device::DeviceConfiguration& configuration,
                    const WatchSettings& settings, const WatchClock& clock, const std::atomic<bool>& stop,
                    std::ostream& out, std::ostream* csv);
 

@@ -91,7 +91,7 @@ int WatchAll(const std::string& libraryPath, const std::vector<uint32_t>& indexe
                     session.Load();
                     const Target target = session.Connect(indexes[i]);
                     const std::string serial = r.serial = std::to_string(target.serial);
-                    const config::DeviceConfiguration c = ReadWhole(session, target, "the read at the start");
+                    const device::DeviceConfiguration c = ReadWhole(session, target, "the read at the start");
                     r.unit = MakeUnit(options.unit, c.specificGravity);
                     SharedLines outLines(out, outMutex, serial + " ");
                     std::ostream unitOut(&outLines);
@@ -109,7 +109,7 @@ int WatchAll(const std::string& libraryPath, const std::vector<uint32_t>& indexe
                     std::ostream* csv = filePerUnit ? static_cast<std::ostream*>(&ownCsv) : unitCsv.get();
                     const WatchSettings settings{target.index, options.interval, options.count, r.unit,
                                                  options.duration, header};
-                    r.summary = Watch(session.link(), c, settings, RealClock(StopFlag()), StopFlag(), unitOut, csv);
+                    r.summary = Watch(session.transmitter(), c, settings, RealClock(StopFlag()), StopFlag(), unitOut, csv);
                     if (r.summary.csvFailed || (ownCsv.is_open() && (ownCsv.close(), ownCsv.fail())))
                         throw ToolError(ExitUsage, "transmitter " + serial + ": cannot write its CSV (" +
                                                        std::strerror(errno) + ")");

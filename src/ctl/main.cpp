@@ -49,11 +49,11 @@ int RunWatch(const std::string& library, uint32_t index, const Options& options)
     Session session(library);
     session.Load();
     const Target target = session.Connect(index);
-    const config::DeviceConfiguration c = ReadWhole(session, target, "the read at the start");
+    const device::DeviceConfiguration c = ReadWhole(session, target, "the read at the start");
     const bool csvHeader = csvEmpty;
     const WatchSettings settings{target.index,    options.interval,  options.count,
                                  MakeUnit(options.unit, c.specificGravity), options.duration, csvHeader};
-    const WatchSummary summary = Watch(session.link(), c, settings, RealClock(StopFlag()), StopFlag(), std::cout,
+    const WatchSummary summary = Watch(session.transmitter(), c, settings, RealClock(StopFlag()), StopFlag(), std::cout,
                                        options.csv.empty() ? nullptr : &csv);
     if (summary.csvFailed || (csv.is_open() && (csv.close(), csv.fail())))
         throw ToolError(ExitUsage, "cannot write " + options.csv + " (" + std::strerror(errno) + ")");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/ByteCodec.h"
+#include "device/ByteCodec.h"
 
 namespace device {
 
@@ -113,7 +113,7 @@ void TFix64::ReadValue(uint8_t count, uint8_t* destination) {
 bool TFix64::ReadEeprom(uint32_t address, uint8_t* destination, uint8_t length) {
     if (length == 0 || length > MaxEepromBlock) throw DeviceError(ErrEepromLength);
     uint8_t at[4];
-    config::StoreU32LE(at, address);
+    device::StoreU32LE(at, address);
     Transact(CmdReadEeprom, length, 0, 0, at);
     std::copy_n(replyFrame.begin() + LongDataAt, length, destination);
     return true;
@@ -122,7 +122,7 @@ bool TFix64::ReadEeprom(uint32_t address, uint8_t* destination, uint8_t length) 
 bool TFix64::WriteEeprom(uint32_t address, const uint8_t* source, uint8_t length) {
     if (length == 0 || length > MaxEepromBlock) throw DeviceError(ErrEepromLength);
     uint8_t at[4];
-    config::StoreU32LE(at, address);
+    device::StoreU32LE(at, address);
     uint8_t block[LongDataSize] = {};
     std::copy_n(source, length, block);
     return Transact(CmdWriteEeprom, length, 0, 0, at, block);

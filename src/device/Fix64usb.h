@@ -7,26 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
+#include "device/Commands.h"
+#include "device/DeviceError.h"
 #include "device/Frame.h"
 #include "device/UsbLibrary.h"
 
 namespace device {
-
-class DeviceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Error texts.
-inline constexpr const char* ErrLibraryMissing = "Cannot find usb serial library mpusbapi.dll";
-inline constexpr const char* ErrNoReply = "Device not reply";
-inline constexpr const char* ErrCommandNumber = "Error command number";
-inline constexpr const char* ErrMasterAddress = "Error master adr";
-inline constexpr const char* ErrSlaveAddress = "Error slave adr";
-inline constexpr const char* ErrChecksum = "Error CRC";
-inline constexpr const char* ErrEepromLength = "EEPROM ERROR LEN";
 
 inline constexpr const char* DeviceIdentity = "vid_04d8&pid_000c";
 inline constexpr const char* DeviceEndpoint = "\\MCHP_EP1";

@@ -31,18 +31,6 @@ constexpr uint8_t AnySlaveAddress = 254;
 // With this slave address the request is sent and no reply is read.
 constexpr uint8_t NoReplySlaveAddress = 253;
 
-// Command numbers.
-constexpr uint8_t CmdCommand1 = 1;
-constexpr uint8_t CmdCommand2 = 2;
-constexpr uint8_t CmdCommand4 = 4;
-constexpr uint8_t CmdReadValue = 5;
-constexpr uint8_t CmdReadEeprom = 7;
-constexpr uint8_t CmdWriteEeprom = 8;
-constexpr uint8_t CmdZeroStep = 13;
-
-// Longest EEPROM block one frame carries.
-constexpr uint8_t MaxEepromBlock = 52;
-
 // The frame checksum: bytes 1..62 read as one number, most significant bit of byte 1 first,
 // divided carry-less by x^8 + x^7 + x^5 + x + 1 with no zero bits appended; the remainder.
 uint8_t FrameCrc(const Frame& frame);

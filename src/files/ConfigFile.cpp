@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "files/ParseNumber.h"
 #include "platform/NumberText.h"
 #include "platform/RawFile.h"
@@ -53,7 +53,7 @@ std::string FormatConfigFile(const ConfigFileContent& c) {
     line(ConfigFileHeader);
     line(c.pressureType ? "p" : "h");
     line(platform::ToUtf8(c.specificGravityText));
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         line(platform::FormatFixed(c.higher[i], 6));
         line(platform::FormatFixed(c.lower[i], 6));
         line(platform::FormatInt(c.mode[i]));
@@ -79,15 +79,15 @@ ConfigFileReading ReadConfigFile(std::string_view bytes) {
             } else {
                 const size_t output = static_cast<size_t>(number - 4) / 3;
                 switch ((number - 4) % 3) {
-                    case 0: c.higher[output] = config::CheckedToFloat(ParseNumber(line)); break;
-                    case 1: c.lower[output] = config::CheckedToFloat(ParseNumber(line)); break;
+                    case 0: c.higher[output] = platform::CheckedToFloat(ParseNumber(line)); break;
+                    case 1: c.lower[output] = platform::CheckedToFloat(ParseNumber(line)); break;
                     default:
                         if (!platform::TryTextToInt(line, c.mode[output])) return reading;
                 }
             }
             reading.lastLineTaken = number;
         }
-    } catch (const config::ArithmeticError&) {
+    } catch (const platform::ArithmeticError&) {
         return reading;
     }
     reading.complete = true;

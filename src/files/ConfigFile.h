@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/EepromMap.h"
+#include "device/EepromMap.h"
 
 namespace files {
 
@@ -22,9 +22,9 @@ inline constexpr std::string_view ConfigFileHeader = "*** KD4410 CONFIG ***";
 struct ConfigFileContent {
     bool pressureType = true;
     std::u16string specificGravityText;
-    std::array<float, config::OutputCount> higher{};
-    std::array<float, config::OutputCount> lower{};
-    std::array<int32_t, config::OutputCount> mode{};
+    std::array<float, device::OutputCount> higher{};
+    std::array<float, device::OutputCount> lower{};
+    std::array<int32_t, device::OutputCount> mode{};
 };
 
 std::string FormatConfigFile(const ConfigFileContent& content);

@@ -134,12 +134,12 @@ StrictReading ReadStrictConfigFile(std::string_view bytes) {
     if (!gravity)
         return ConfigFileProblem{3, "expected the specific gravity in kg/m3 (digits with at most one decimal "
                                     "point or comma, such as 998.5), found " + Found(gravityText)};
-    if (!(*gravity >= config::MinSpecificGravity && *gravity <= config::MaxSpecificGravity))
+    if (!(*gravity >= device::MinSpecificGravity && *gravity <= device::MaxSpecificGravity))
         return ConfigFileProblem{3, "specific gravity " + std::string(gravityText) +
                                         " is outside 10..100000 kg/m3"};
     file.specificGravity = static_cast<float>(*gravity);
 
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         float values[2] = {};  // higher, lower: the file's order
         for (int k = 0; k < 2; ++k) {
             const int line = (k == 0 ? ConfigFileReading::HigherLine(i) : ConfigFileReading::LowerLine(i));
@@ -175,8 +175,8 @@ std::optional<ConfigFileProblem> CheckThresholdLimits(const StrictConfigFile& fi
     const float lowest = static_cast<float>(-0.1 * nominalRange);
     const double highest = static_cast<double>(nominalRange) * 1.01;
     const std::string range = " Pa, the transmitter's nominal range being " + platform::ShortestText(nominalRange) + " Pa";
-    for (size_t i = 0; i < config::OutputCount; ++i) {
-        const config::OutputRecord& r = file.outputs[i];
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        const device::OutputRecord& r = file.outputs[i];
         if (r.lower < lowest)
             return ConfigFileProblem{ConfigFileReading::LowerLine(i),
                                      OutputName(i) + " lower value " + platform::ShortestText(r.lower) +

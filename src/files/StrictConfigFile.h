@@ -16,14 +16,14 @@
 #include <string_view>
 #include <variant>
 
-#include "config/EepromMap.h"
+#include "device/EepromMap.h"
 
 namespace files {
 
 struct StrictConfigFile {
     bool pressureType = true;
     float specificGravity = 0;  // kg/m^3, 10..100000
-    std::array<config::OutputRecord, config::OutputCount> outputs{};  // lower <= higher, modes 0..4
+    std::array<device::OutputRecord, device::OutputCount> outputs{};  // lower <= higher, modes 0..4
 };
 
 struct ConfigFileProblem {

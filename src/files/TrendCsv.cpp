@@ -47,7 +47,7 @@ std::string UtcOffset(int64_t timeMs) {
     return zone;
 }
 
-std::string TrendCsvLine(const polling::TrendSample& sample, const DisplayScale& scale) {
+std::string TrendCsvLine(const trend::TrendSample& sample, const DisplayScale& scale) {
     std::string line = IsoLocalTime(sample.timeMs);
     line += ',';
     line += UtcOffset(sample.timeMs);
@@ -69,9 +69,9 @@ std::string TrendCsvLine(const polling::TrendSample& sample, const DisplayScale&
     return line;
 }
 
-std::string TrendCsv(const polling::TrendHistory& history, size_t first, size_t last, const DisplayScale& scale) {
+std::string TrendCsv(const trend::TrendHistory& history, size_t first, size_t last, const DisplayScale& scale) {
     std::string csv(TrendCsvHeader);
-    history.ForEach(first, last, [&](const polling::TrendSample& sample) { csv += TrendCsvLine(sample, scale); });
+    history.ForEach(first, last, [&](const trend::TrendSample& sample) { csv += TrendCsvLine(sample, scale); });
     return csv;
 }
 
@@ -129,7 +129,7 @@ bool TrendCsvRecorder::EndOnWholeLine() {
     return file_.Truncate(0) && Write(TrendCsvHeader);
 }
 
-bool TrendCsvRecorder::Append(const polling::TrendSample& sample, const DisplayScale& scale) {
+bool TrendCsvRecorder::Append(const trend::TrendSample& sample, const DisplayScale& scale) {
     return file_.isOpen() && Write(TrendCsvLine(sample, scale));
 }
 

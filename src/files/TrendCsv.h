@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/RawFile.h"
-#include "polling/TrendHistory.h"
+#include "trend/TrendHistory.h"
 
 namespace files {
 
@@ -27,9 +27,9 @@ std::string IsoLocalTime(int64_t timeMs);
 // "+01:00": the local time's offset from UTC at that time.
 std::string UtcOffset(int64_t timeMs);
 // One line, with its line end.
-std::string TrendCsvLine(const polling::TrendSample& sample, const DisplayScale& scale);
+std::string TrendCsvLine(const trend::TrendSample& sample, const DisplayScale& scale);
 // The header and the lines of samples first .. last-1.
-std::string TrendCsv(const polling::TrendHistory& history, size_t first, size_t last, const DisplayScale& scale);
+std::string TrendCsv(const trend::TrendHistory& history, size_t first, size_t last, const DisplayScale& scale);
 
 enum class RecordStart {
     Started,
@@ -53,7 +53,7 @@ public:
     // open never blocks. A recording already open is closed first.
     RecordStart Start(const std::string& path, bool appendToForeign = false);
     // False when the line could not be written completely: the recording is then closed.
-    bool Append(const polling::TrendSample& sample, const DisplayScale& scale);
+    bool Append(const trend::TrendSample& sample, const DisplayScale& scale);
     void Stop();
     bool recording() const { return file_.isOpen(); }
     const std::string& path() const { return path_; }

@@ -4,10 +4,10 @@
 
 namespace history {
 
-std::vector<Field> FieldsOf(const config::DeviceConfiguration& c) {
+std::vector<Field> FieldsOf(const device::DeviceConfiguration& c) {
     std::vector<Field> fields = {{"nominal range", FieldKind::Pressure, c.nominalRange},
                                  {"specific gravity", FieldKind::Gravity, c.specificGravity}};
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         const std::string output = "output " + std::to_string(i + 1);
         fields.push_back({output + " mode", FieldKind::Mode, float(c.outputs[i].mode)});
         fields.push_back({output + " lower value", FieldKind::Pressure, c.outputs[i].lower});
@@ -16,7 +16,7 @@ std::vector<Field> FieldsOf(const config::DeviceConfiguration& c) {
     return fields;
 }
 
-std::vector<FieldChange> Changes(const config::DeviceConfiguration& found, const config::DeviceConfiguration& left) {
+std::vector<FieldChange> Changes(const device::DeviceConfiguration& found, const device::DeviceConfiguration& left) {
     const std::vector<Field> a = FieldsOf(found), b = FieldsOf(left);
     std::vector<FieldChange> changes;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 
 namespace history {
 
@@ -18,7 +18,7 @@ struct Field {
 };
 
 // Nominal range, specific gravity, then per output its mode, lower and higher value.
-std::vector<Field> FieldsOf(const config::DeviceConfiguration& configuration);
+std::vector<Field> FieldsOf(const device::DeviceConfiguration& configuration);
 
 struct FieldChange {
     size_t index;  // into FieldsOf
@@ -26,6 +26,6 @@ struct FieldChange {
 };
 
 // Fields whose values differ (NaN counts as equal to NaN).
-std::vector<FieldChange> Changes(const config::DeviceConfiguration& found, const config::DeviceConfiguration& left);
+std::vector<FieldChange> Changes(const device::DeviceConfiguration& found, const device::DeviceConfiguration& left);
 
 }  // namespace history

@@ -63,7 +63,7 @@ public:
         else if constexpr (std::is_floating_point_v<T>) sqlite3_bind_double(statement_, at, *value);
         else sqlite3_bind_int64(statement_, at, static_cast<int64_t>(*value));
     }
-    void BindJson(int at, const std::optional<config::DeviceConfiguration>& c) {
+    void BindJson(int at, const std::optional<device::DeviceConfiguration>& c) {
         if (c) Bind(at, ConfigurationToJson(*c).dump());
         else sqlite3_bind_null(statement_, at);
     }
@@ -78,7 +78,7 @@ public:
         if (IsNull(column)) return std::nullopt;
         return static_cast<float>(sqlite3_column_double(statement_, column));
     }
-    std::optional<config::DeviceConfiguration> Configuration(int column) const {
+    std::optional<device::DeviceConfiguration> Configuration(int column) const {
         if (IsNull(column)) return std::nullopt;
         return ConfigurationFromJson(nlohmann::json::parse(Text(column), nullptr, false));
     }

@@ -145,7 +145,7 @@ public:
             std::from_chars(t.data(), t.data() + t.size(), value);
             return value;
         };
-        const auto configuration = [&](int row, int column) -> std::optional<config::DeviceConfiguration> {
+        const auto configuration = [&](int row, int column) -> std::optional<device::DeviceConfiguration> {
             if (null(row, column)) return std::nullopt;
             return ConfigurationFromJson(nlohmann::json::parse(text(row, column), nullptr, false));
         };

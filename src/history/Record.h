@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 
 namespace history {
 
@@ -34,9 +34,9 @@ struct Record {
     Result result = Result::Done;
     std::string failedStep;  // when result is Failed: where it stopped
 
-    std::optional<config::DeviceConfiguration> asFound;
+    std::optional<device::DeviceConfiguration> asFound;
     std::optional<int64_t> asFoundTimeUtcMs;  // when the as-found was read, if earlier than the record
-    std::optional<config::DeviceConfiguration> asLeft;
+    std::optional<device::DeviceConfiguration> asLeft;
     std::optional<float> zeroOffsetBefore, zeroOffsetAfter;  // Pa
     std::optional<float> zeroError;                          // Pa: the mean of the two readings
     std::optional<float> liveValue;                          // Pa

@@ -40,26 +40,26 @@ std::tm Broken(int64_t utcMs, int32_t offsetMinutes) {
 
 }  // namespace
 
-nlohmann::json ConfigurationToJson(const config::DeviceConfiguration& c) {
+nlohmann::json ConfigurationToJson(const device::DeviceConfiguration& c) {
     nlohmann::json outputs = nlohmann::json::array();
-    for (const config::OutputRecord& r : c.outputs)
+    for (const device::OutputRecord& r : c.outputs)
         outputs.push_back({{"mode", r.mode}, {"lower_pa", FloatJson(r.lower)}, {"higher_pa", FloatJson(r.higher)}});
     return {{"nominal_range_pa", FloatJson(c.nominalRange)},
             {"specific_gravity", FloatJson(c.specificGravity)},
             {"outputs", outputs}};
 }
 
-std::optional<config::DeviceConfiguration> ConfigurationFromJson(const nlohmann::json& json) {
+std::optional<device::DeviceConfiguration> ConfigurationFromJson(const nlohmann::json& json) {
     if (!json.is_object() || !json.contains("outputs") || !json["outputs"].is_array() ||
-        json["outputs"].size() != config::OutputCount)
+        json["outputs"].size() != device::OutputCount)
         return std::nullopt;
-    config::DeviceConfiguration c;
+    device::DeviceConfiguration c;
     const auto range = FloatFrom(json.value("nominal_range_pa", nlohmann::json()));
     const auto gravity = FloatFrom(json.value("specific_gravity", nlohmann::json()));
     if (!range || !gravity) return std::nullopt;
     c.nominalRange = *range;
     c.specificGravity = *gravity;
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         const nlohmann::json& o = json["outputs"][i];
         if (!o.is_object() || !o.value("mode", nlohmann::json()).is_number_unsigned()) return std::nullopt;
         const auto lower = FloatFrom(o.value("lower_pa", nlohmann::json()));

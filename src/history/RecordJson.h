@@ -12,9 +12,9 @@
 
 namespace history {
 
-nlohmann::json ConfigurationToJson(const config::DeviceConfiguration& configuration);
+nlohmann::json ConfigurationToJson(const device::DeviceConfiguration& configuration);
 // Nothing when the JSON does not hold a configuration.
-std::optional<config::DeviceConfiguration> ConfigurationFromJson(const nlohmann::json& json);
+std::optional<device::DeviceConfiguration> ConfigurationFromJson(const nlohmann::json& json);
 
 nlohmann::json RecordToJson(const Record& record);
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 
 namespace history {
 
 // Where a read stopped: "the nominal range and specific gravity", "output 2 lower value", ...,
 // "the closing command".
-std::string ReadStepName(const config::ConfigurationCollector& collector);
+std::string ReadStepName(const device::ConfigurationCollector& collector);
 // What a write that stopped at stage has done: "specific gravity and outputs 1-4 not written", ...
-std::string WriteStepName(config::WriteStage stage);
+std::string WriteStepName(device::WriteStage stage);
 
 constexpr const char* ZeroMeasurementStep = "the measurement";
 constexpr const char* ZeroWriteStep = "the write of the new offset";

@@ -9,6 +9,7 @@ set(KD4410_PLATFORM_SOURCES
   platform/LocalTime.cpp
   platform/RawFile.cpp
   platform/Sha256.cpp
+  platform/CheckedArithmetic.cpp
 )
 set(KD4410_PLATFORM_SYSTEM_SOURCES AtomicFile Console DynamicLibrary FileVersion Folders InstanceLock RawFile TextCase
     UsbAccess)

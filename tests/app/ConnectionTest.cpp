@@ -39,8 +39,8 @@ TEST_F(Connection, StartupConnectsReadsSilentlyAndLeavesWritingEnabled) {
     EXPECT_TRUE(window().buttonWriteConfiguration->isEnabled());
     EXPECT_EQ(window().Ro->text(), QStringLiteral("1000"));
     EXPECT_EQ(library->loads, 1);
-    EXPECT_EQ(window().deviceLink->slaveAddress, 254);
-    EXPECT_EQ(window().deviceLink->timeoutMs, 250);
+    EXPECT_EQ(window().deviceLink->transport().slaveAddress, 254);
+    EXPECT_EQ(window().deviceLink->transport().timeoutMs, 250);
     EXPECT_TRUE(sleeps.empty());
 }
 
@@ -124,7 +124,7 @@ TEST_F(Connection, DeviceInfoShowsTheSerialNumberAsUnsigned) {
         {{0xFF, 0xFF}, "Serial number is 65535"},
     };
     for (const auto& [bytes, expected] : cases) {
-        std::copy(bytes.begin(), bytes.end(), model.eeprom().begin() + config::eeSerialNumber);
+        std::copy(bytes.begin(), bytes.end(), model.eeprom().begin() + device::eeSerialNumber);
         dialogs().boxes.clear();
         window().CmDeviceInfo();
         EXPECT_EQ(TakeExchanges(), std::vector<Exchange>{Read(7, 2)});

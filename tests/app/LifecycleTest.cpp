@@ -38,7 +38,7 @@ TEST_F(Lifecycle, WorkingStateRightAfterCreation) {
     EXPECT_FALSE(w.requestPending);
     EXPECT_EQ(w.pendingRequest, 0);
     EXPECT_FALSE(w.outputState);
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         EXPECT_EQ(w.outputLower[i], 0.0f);
         EXPECT_EQ(w.outputHigher[i], 0.0f);
     }

@@ -111,7 +111,7 @@ TEST_F(MainWindowLayout, DesignStateOfChoicesModeListsAndLamps) {
     EXPECT_TRUE(window().radioButtonkPa->isChecked());
     EXPECT_TRUE(window().radioButtonMm->isChecked());
     EXPECT_FALSE(window().checkActualValue->isChecked());
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(window().comboBoxConfiguration[i]->count(), 5);
         EXPECT_EQ(window().comboBoxConfiguration[i]->currentIndex(), -1);

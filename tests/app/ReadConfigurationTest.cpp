@@ -8,10 +8,10 @@ using namespace testsupport;
 class ReadConfiguration : public ConnectedWindowFixture {};
 
 TEST_F(ReadConfiguration, ExchangesFramesInOrderAndShowsEverything) {
-    SetEepromFloat(config::eeNominalRange, 250000);
-    SetEepromFloat(config::eeSpecificGravity, 998.2f);
-    const config::OutputRecord records[] = {{1000, 2000, 1}, {-5000, 80000, 2}, {0, 0, 0}, {3, 4, 7}};
-    for (size_t i = 0; i < 4; ++i) config::StoreOutputRecord(&model.eeprom()[config::OutputRecordAddress(i)], records[i]);
+    SetEepromFloat(device::eeNominalRange, 250000);
+    SetEepromFloat(device::eeSpecificGravity, 998.2f);
+    const device::OutputRecord records[] = {{1000, 2000, 1}, {-5000, 80000, 2}, {0, 0, 0}, {3, 4, 7}};
+    for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(&model.eeprom()[device::OutputRecordAddress(i)], records[i]);
 
     window().CmVycist();
     const std::vector<Exchange> expected = {
@@ -60,20 +60,20 @@ TEST_F(ReadConfiguration, SpecificGravityBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ro);
-        std::copy(c.bytes.begin(), c.bytes.end(), model.eeprom().begin() + config::eeSpecificGravity);
+        std::copy(c.bytes.begin(), c.bytes.end(), model.eeprom().begin() + device::eeSpecificGravity);
         dialogs().boxes.clear();
         window().CmVycist();
         EXPECT_EQ(window().Ro->text(), QString::fromLatin1(c.ro));
         const bool warned = !dialogs().boxes.empty() && dialogs().boxes[0].text == QStringLiteral("Specific gravity out of range");
         EXPECT_EQ(warned, c.message);
         EXPECT_EQ(dialogs().boxes.back().text, QStringLiteral("Configuration successfully read"));
-        EXPECT_EQ(EepromFloat(config::eeSpecificGravity) == 1000.0f, c.ro == std::string("1000") && !c.message)
+        EXPECT_EQ(EepromFloat(device::eeSpecificGravity) == 1000.0f, c.ro == std::string("1000") && !c.message)
             << "the transmitter is not corrected";
     }
 }
 
 TEST_F(ReadConfiguration, TheStartupReadIsSilentButWarnsOfABadSpecificGravity) {
-    SetEeprom(config::eeSpecificGravity, {0xFF, 0xFF, 0xFF, 0xFF});
+    SetEeprom(device::eeSpecificGravity, {0xFF, 0xFF, 0xFF, 0xFF});
     MakeWindow();
     BindWindow();
     window().CCmPoStartu();
@@ -90,8 +90,8 @@ TEST_F(ReadConfiguration, AFailureHalfWayKeepsWhatWasReadAndSaysSo) {
     const float lower3Before = window().outputLower[2];
     const int mode3Before = window().comboBoxConfiguration[2]->currentIndex();
     const QString box3Before = window().lowerBox[2]->text();
-    const config::OutputRecord records[] = {{1, 2, 4}, {3, 4, 3}, {5, 6, 2}, {7, 8, 1}};
-    for (size_t i = 0; i < 4; ++i) config::StoreOutputRecord(&model.eeprom()[config::OutputRecordAddress(i)], records[i]);
+    const device::OutputRecord records[] = {{1, 2, 4}, {3, 4, 3}, {5, 6, 2}, {7, 8, 1}};
+    for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(&model.eeprom()[device::OutputRecordAddress(i)], records[i]);
     window().buttonWriteConfiguration->setEnabled(false);
     silentAfter = answered + 9;  // exchange 10, the lower value of output 3, goes unanswered
     window().CmVycist();

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 
 #include "TransmitterModel.h"
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "support/WindowFixture.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST_F(SimulatorEndToEnd, ConnectsReadsPollsAndWritesAConfigurationThatARestartR
     EXPECT_EQ(dialogs().boxes[0].text, QStringLiteral("Configuration successfully written"));
 
     sim::TransmitterModel restarted(eeprom);
-    const config::OutputRecord record = config::LoadOutputRecord(&restarted.eeprom()[config::eeOutputs]);
+    const device::OutputRecord record = device::LoadOutputRecord(&restarted.eeprom()[device::eeOutputs]);
     EXPECT_EQ(record.lower, 12345.0f);
     EXPECT_EQ(record.higher, 54321.0f);
     EXPECT_EQ(record.mode, 2);

@@ -127,7 +127,7 @@ TEST_F(TrendWindow, APollAddsOneSampleWithTheLampsAsTheyShowAndAFailedPollNone) 
     Poll({2500});
     EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(1), ValueRead()}));  // the poll as before
     ASSERT_EQ(window().trendHistory.size(), 1u);
-    const polling::TrendSample sample = window().trendHistory.Newest();
+    const trend::TrendSample sample = window().trendHistory.Newest();
     EXPECT_EQ(sample.timeMs, Start + 1000);
     EXPECT_EQ(sample.valuePa, 2500);
     EXPECT_EQ(sample.lamps, 0b1010);  // extraction and error value lit, as the lamps show
@@ -187,10 +187,10 @@ TEST_F(TrendWindow, AWrittenConfigurationAndAChangedUnitAreMarkedOnTheTimeAxis) 
     window().radioButtonPa->click();
     window().radioButtonPa->click();  // the same unit again: no mark
     Poll({2000});
-    std::vector<polling::TrendEventKind> kinds;
-    for (const polling::TrendEvent& e : trend.plot->model().marks) kinds.push_back(e.kind);
-    EXPECT_EQ(kinds, (std::vector<polling::TrendEventKind>{polling::TrendEventKind::ConfigurationWritten,
-                                                           polling::TrendEventKind::DisplayChanged}));
+    std::vector<trend::TrendEventKind> kinds;
+    for (const trend::TrendEvent& e : trend.plot->model().marks) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<trend::TrendEventKind>{trend::TrendEventKind::ConfigurationWritten,
+                                                           trend::TrendEventKind::DisplayChanged}));
 }
 
 TEST_F(TrendWindow, WithoutActualValueTheChartStaysAndTheNoticeSaysWhy) {
@@ -222,14 +222,14 @@ TEST_F(TrendWindow, ALostLinkKeepsTheChartSaysSinceWhenAndTheTickGoesOnAfterAGap
     EXPECT_FALSE(window().checkActualValue->isChecked());  // as without the trend
     EXPECT_FALSE(trend.resumeTimer->isActive());           // off by default
     EXPECT_EQ(trend.notice->text(), QStringLiteral("No reply from the transmitter since ") +
-                                        QString::fromStdString(polling::LocalClockTime(lastReply)));
+                                        QString::fromStdString(trend::LocalClockTime(lastReply)));
     const TTrendPlot::Model& lost = trend.plot->model();
     EXPECT_EQ(lost.lines.size(), 1u);
     ASSERT_EQ(lost.marks.size(), 1u);
-    EXPECT_EQ(lost.marks[0].kind, polling::TrendEventKind::LinkLost);
+    EXPECT_EQ(lost.marks[0].kind, trend::TrendEventKind::LinkLost);
     EXPECT_EQ(lost.endMs, lost.marks[0].timeMs);  // the loss stands at the right edge
     EXPECT_EQ(trend.plot->MarkTipAt(trend.plot->MarkPoint(lost.marks[0].timeMs)),
-              QStringLiteral("Link lost ") + QString::fromStdString(polling::LocalClockTime(lost.marks[0].timeMs)));
+              QStringLiteral("Link lost ") + QString::fromStdString(trend::LocalClockTime(lost.marks[0].timeMs)));
     EXPECT_EQ(trend.plot->MarkTipAt(trend.plot->MarkPoint(lost.marks[0].timeMs) - QPoint(100, 0)), QString());
 
     silentAfter.reset();
@@ -240,7 +240,7 @@ TEST_F(TrendWindow, ALostLinkKeepsTheChartSaysSinceWhenAndTheTickGoesOnAfterAGap
     ASSERT_EQ(again.gaps.size(), 2u);  // before the first sample, and the silent spell
     EXPECT_EQ(again.gaps[1].startMs, lastReply);
     EXPECT_TRUE(trend.notice->isHidden());
-    EXPECT_EQ(again.marks.back().kind, polling::TrendEventKind::LinkRegained);
+    EXPECT_EQ(again.marks.back().kind, trend::TrendEventKind::LinkRegained);
     EXPECT_TRUE(trend.statistics->text().endsWith(QStringLiteral(" 4")));  // real samples only
 }
 
@@ -395,9 +395,9 @@ TEST_F(TrendWindow, TheCursorReadsTimeValueAndLampsAndTwoPlacedCursorsGiveTheDif
     for (size_t i = 1; i < 4; ++i) window().comboBoxConfiguration[i]->setCurrentIndex(0);  // off
     TTrendWindow& trend = Open();
     Poll({1000, 2000, 3250});
-    const polling::TrendSample second = window().trendHistory[1];
+    const trend::TrendSample second = window().trendHistory[1];
     const QString readout = trend.plot->ReadoutAt(second.timeMs + 200);
-    EXPECT_EQ(readout, QString::fromStdString(polling::LocalClockTimeMs(second.timeMs)) +
+    EXPECT_EQ(readout, QString::fromStdString(trend::LocalClockTimeMs(second.timeMs)) +
                            QString::fromUtf8("  2.000 kPa  1\u25CF 2\u25CB 3\u25CB 4\u25CB"));
     EXPECT_TRUE(trend.plot->ReadoutAt(second.timeMs - 60'000).endsWith(QStringLiteral("no data")));
 
@@ -533,7 +533,7 @@ TEST_F(TrendWindow, RecordingRefusesWhatIsNoFileAsksBeforeAForeignFileAndSaysWhe
     recording->CheckQuiet();
     EXPECT_TRUE(trend.recordingState->text().endsWith(
         QStringLiteral("no samples since ") +
-        QString::fromStdString(polling::LocalClockTime(window().trendHistory.Newest().timeMs))));
+        QString::fromStdString(trend::LocalClockTime(window().trendHistory.Newest().timeMs))));
     Poll({2000});
     EXPECT_FALSE(trend.recordingState->text().contains(QStringLiteral("no samples since")));
     const std::string recorded = ReadAll(notes);

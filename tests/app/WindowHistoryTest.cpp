@@ -69,7 +69,7 @@ TEST_F(WindowHistory, ReadWriteAndZeroAreKeptWithoutAFrameMore) {
     EXPECT_EQ(write.asLeft->specificGravity, 998.0f);
     EXPECT_LE(*write.asFoundTimeUtcMs, write.timeUtcMs);
 
-    SetEepromFloat(config::eeZeroOffset, 50);
+    SetEepromFloat(device::eeZeroOffset, 50);
     ReportValues({120, 100});
     dialogs().AnswerNext(BoxAnswer::Ok);
     dialogs().AnswerNext(BoxAnswer::Yes);

@@ -19,8 +19,8 @@ TEST_F(WriteConfiguration, WritesTheSpecificGravityThenTheFourOutputsInOneFrame)
     window().CmKonfigurace();
 
     std::vector<uint8_t> block(36);
-    const config::OutputRecord records[] = {{1000, 2000, 1}, {-5000, 80000, 2}, {0, 0, 0}, {4000, 4000, 255}};
-    for (size_t i = 0; i < 4; ++i) config::StoreOutputRecord(block.data() + 9 * i, records[i]);
+    const device::OutputRecord records[] = {{1000, 2000, 1}, {-5000, 80000, 2}, {0, 0, 0}, {4000, 4000, 255}};
+    for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(block.data() + 9 * i, records[i]);
     EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(2), Write(894, FloatBytes(5)), Write(67, block), Command(1)}));
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Configuration successfully written")});
     EXPECT_EQ(dialogs().boxes[0].caption, QStringLiteral("Message"));
@@ -62,7 +62,7 @@ TEST_F(WriteConfiguration, TheSpecificGravityIsReadWithTheLocalesSeparator) {
     window().Ro->setText(QStringLiteral("998,5"));
     window().CmKonfigurace();
     platform::SetDecimalSeparator(u'.');
-    EXPECT_EQ(EepromFloat(config::eeSpecificGravity), 998.5f);
+    EXPECT_EQ(EepromFloat(device::eeSpecificGravity), 998.5f);
 }
 
 TEST_F(WriteConfiguration, AFailedOutputsFrameKeepsTheNewSpecificGravity) {
@@ -70,7 +70,7 @@ TEST_F(WriteConfiguration, AFailedOutputsFrameKeepsTheNewSpecificGravity) {
     silentAfter = answered + 2;
     window().CmKonfigurace();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Error writing configuration")});
-    EXPECT_EQ(EepromFloat(config::eeSpecificGravity), 850.0f);
+    EXPECT_EQ(EepromFloat(device::eeSpecificGravity), 850.0f);
     EXPECT_FALSE(window().requestPending);
 }
 

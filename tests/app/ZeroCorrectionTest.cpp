@@ -10,7 +10,7 @@ using namespace testsupport;
 class ZeroCorrection : public ConnectedWindowFixture {};
 
 TEST_F(ZeroCorrection, AsksWithTheMeanErrorAndCorrectsByTheSmallerReading) {
-    SetEepromFloat(config::eeZeroOffset, 50);
+    SetEepromFloat(device::eeZeroOffset, 50);
     ReportValues({120, 100});
     dialogs().AnswerNext(BoxAnswer::Ok);
     dialogs().AnswerNext(BoxAnswer::Yes);
@@ -24,7 +24,7 @@ TEST_F(ZeroCorrection, AsksWithTheMeanErrorAndCorrectsByTheSmallerReading) {
     EXPECT_EQ(dialogs().boxes[1].buttons, BoxButtons::YesNo);
     EXPECT_EQ(dialogs().boxes[1].caption, QStringLiteral("Message"));
     EXPECT_EQ(dialogs().boxes[2].text, QStringLiteral("Correction successfully implemented"));
-    EXPECT_EQ(EepromFloat(config::eeZeroOffset), -50.0f);
+    EXPECT_EQ(EepromFloat(device::eeZeroOffset), -50.0f);
     EXPECT_FALSE(window().requestPending);
     EXPECT_EQ(window().pendingRequest, 1);
 }
@@ -34,17 +34,17 @@ TEST_F(ZeroCorrection, EqualNegativeReadingsRaiseTheOffset) {
     dialogs().AnswerNext(BoxAnswer::Ok);
     dialogs().AnswerNext(BoxAnswer::Yes);
     window().CmKorekce();
-    EXPECT_EQ(EepromFloat(config::eeZeroOffset), 30.0f);
+    EXPECT_EQ(EepromFloat(device::eeZeroOffset), 30.0f);
 }
 
 TEST_F(ZeroCorrection, NoSendsOnlyCommand1) {
-    SetEepromFloat(config::eeZeroOffset, 50);
+    SetEepromFloat(device::eeZeroOffset, 50);
     ReportValues({120, 100});
     window().CmKorekce();  // the question is answered No
     const std::vector<Exchange> exchanges = TakeExchanges();
     EXPECT_EQ(exchanges.back(), Command(1));
     EXPECT_EQ(exchanges.size(), 6u);
-    EXPECT_EQ(EepromFloat(config::eeZeroOffset), 50.0f);
+    EXPECT_EQ(EepromFloat(device::eeZeroOffset), 50.0f);
     EXPECT_EQ(dialogs().boxes.size(), 2u);
     EXPECT_FALSE(window().requestPending);
 }
@@ -56,7 +56,7 @@ TEST_F(ZeroCorrection, InTheLiquidColumnTheErrorIsShownInTheLengthUnitAndCorrect
     dialogs().AnswerNext(BoxAnswer::Yes);
     window().CmKorekce();
     EXPECT_EQ(dialogs().boxes[1].text, QStringLiteral("Zero error is: 1000 mm\rWould you like to fix this error?"));
-    EXPECT_EQ(EepromFloat(config::eeZeroOffset), -9810.0f);
+    EXPECT_EQ(EepromFloat(device::eeZeroOffset), -9810.0f);
 }
 
 TEST_F(ZeroCorrection, AFailureSaysSoAndSendsNoCommand1) {
@@ -74,7 +74,7 @@ TEST_F(ZeroCorrection, AFailureSaysSoAndSendsNoCommand1) {
 // procedure like a failed exchange: no question, nothing written to the offset.
 TEST_F(ZeroCorrection, AReadingThatIsNotAFiniteNumberFailsAndWritesNothing) {
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), static_cast<float>(1e39)}) {
-        SetEepromFloat(config::eeZeroOffset, 50);
+        SetEepromFloat(device::eeZeroOffset, 50);
         ReportValues({100, bad});
         dialogs().boxes.clear();
         dialogs().AnswerNext(BoxAnswer::Ok);
@@ -83,7 +83,7 @@ TEST_F(ZeroCorrection, AReadingThatIsNotAFiniteNumberFailsAndWritesNothing) {
         for (const Exchange& e : TakeExchanges()) EXPECT_NE(e.command, 8);
         EXPECT_EQ(BoxTexts(), (std::vector<QString>{QStringLiteral("Set the zero pressure and press OK"),
                                                     QStringLiteral("Error zero correction")}));
-        EXPECT_EQ(EepromFloat(config::eeZeroOffset), 50.0f);
+        EXPECT_EQ(EepromFloat(device::eeZeroOffset), 50.0f);
         EXPECT_FALSE(window().requestPending);
     }
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/Units.h"
 
 namespace {
@@ -49,20 +49,20 @@ TEST(CheckedArithmetic, DivisionByZeroOverflowAndInvalidOperationsRaise) {
     auto errorOf = [](auto work) {
         try {
             work();
-        } catch (const config::ArithmeticError& e) {
+        } catch (const platform::ArithmeticError& e) {
             return std::string(e.what());
         }
         return std::string("no error");
     };
     EXPECT_EQ(errorOf([] { config::LengthFactor(1000, 0); }), "Floating point division by zero");
-    EXPECT_EQ(errorOf([] { config::CheckedDivide(0, 0); }), "Invalid floating point operation");
-    EXPECT_EQ(errorOf([] { config::CheckedDivide(DBL_MAX, 0.5); }), "Floating point overflow");
-    EXPECT_EQ(errorOf([] { config::CheckedToFloat(1e39); }), "Floating point overflow");
-    EXPECT_EQ(errorOf([] { config::CheckedToFloat(-1e39); }), "Floating point overflow");
-    EXPECT_EQ(errorOf([] { config::CheckedToFloat(1e-50); }), "no error");  // underflow is silent
-    EXPECT_EQ(config::CheckedToFloat(FLT_MAX), FLT_MAX);
-    EXPECT_TRUE(std::isnan(config::CheckedToFloat(std::nan(""))));
-    EXPECT_DOUBLE_EQ(config::CheckedDivide(1, 4), 0.25);
+    EXPECT_EQ(errorOf([] { platform::CheckedDivide(0, 0); }), "Invalid floating point operation");
+    EXPECT_EQ(errorOf([] { platform::CheckedDivide(DBL_MAX, 0.5); }), "Floating point overflow");
+    EXPECT_EQ(errorOf([] { platform::CheckedToFloat(1e39); }), "Floating point overflow");
+    EXPECT_EQ(errorOf([] { platform::CheckedToFloat(-1e39); }), "Floating point overflow");
+    EXPECT_EQ(errorOf([] { platform::CheckedToFloat(1e-50); }), "no error");  // underflow is silent
+    EXPECT_EQ(platform::CheckedToFloat(FLT_MAX), FLT_MAX);
+    EXPECT_TRUE(std::isnan(platform::CheckedToFloat(std::nan(""))));
+    EXPECT_DOUBLE_EQ(platform::CheckedDivide(1, 4), 0.25);
 }
 
 }  // namespace

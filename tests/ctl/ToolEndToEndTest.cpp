@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "ctl/ToolRunner.h"
 #include "platform/LocalTime.h"
 
@@ -73,14 +73,14 @@ TEST_F(Tool, TheFirstSessionOfANewUser) {
     o = Run({"write", "a.cfg"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.out.find("written and verified"), std::string::npos);
-    EXPECT_EQ(config::LoadFloatLE(&Eeprom("eeprom.bin")[config::eeOutputs]), 25000.0f);
+    EXPECT_EQ(device::LoadFloatLE(&Eeprom("eeprom.bin")[device::eeOutputs]), 25000.0f);
     EXPECT_EQ(Run({"diff", "a.cfg"}).exit, 0);
 
     o = Run({"zero", "--yes"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.out.find("transmitter 12345: Zero error is: "), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("old offset 0.000 kPa (0 Pa), new offset "), std::string::npos) << o.out;
-    EXPECT_NE(config::LoadFloatLE(&Eeprom("eeprom.bin")[config::eeZeroOffset]), 0.0f);
+    EXPECT_NE(device::LoadFloatLE(&Eeprom("eeprom.bin")[device::eeZeroOffset]), 0.0f);
 
     o = Run({"watch", "--count", "5", "--csv", "w.csv", "--interval", "0.001"});
     EXPECT_EQ(o.exit, 0) << o.err;
@@ -121,7 +121,7 @@ TEST_F(Tool, SeveralTransmittersAreListedChosenBySerialAndWrittenInTurn) {
     Write("b.cfg", ConfigText("15000"));
     o = Run({"--serial", "12346", "write", "b.cfg"}, three);
     EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_EQ(config::LoadFloatLE(&Eeprom("eeprom-2.bin")[config::eeOutputs]), 15000.0f);
+    EXPECT_EQ(device::LoadFloatLE(&Eeprom("eeprom-2.bin")[device::eeOutputs]), 15000.0f);
     EXPECT_FALSE(fs::exists(eeprom()));  // the first was not touched
 
     o = Run({"--all", "diff", "b.cfg"}, three);

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "ctl/Fleet.h"
 #include "ctl/ToolRunner.h"
 #include "support/FileLock.h"
@@ -42,7 +42,7 @@ protected:
     }
     float Float(uint32_t address) {
         const std::string bytes = Slurp(eeprom());
-        return config::LoadFloatLE(reinterpret_cast<const uint8_t*>(bytes.data()) + address);
+        return device::LoadFloatLE(reinterpret_cast<const uint8_t*>(bytes.data()) + address);
     }
     void SetEeprom(uint32_t address, std::vector<uint8_t> bytes) {
         std::vector<uint8_t> e = sim::TransmitterModel::FactoryEeprom();
@@ -139,9 +139,9 @@ TEST_F(ToolTrust, ArgumentsAreValidated) {
 TEST_F(ToolTrust, ErasedFieldsReadAsErasedAndAreNotSavedToAFile) {
     // Output 2's lower value a NaN, output 4's mode 255.
     std::vector<uint8_t> e = sim::TransmitterModel::FactoryEeprom();
-    e[config::OutputRecordAddress(1)] = e[config::OutputRecordAddress(1) + 1] = 0xFF;
-    e[config::OutputRecordAddress(1) + 2] = e[config::OutputRecordAddress(1) + 3] = 0xFF;
-    e[config::OutputRecordAddress(3) + config::OutputRecordModeOffset] = 0xFF;
+    e[device::OutputRecordAddress(1)] = e[device::OutputRecordAddress(1) + 1] = 0xFF;
+    e[device::OutputRecordAddress(1) + 2] = e[device::OutputRecordAddress(1) + 3] = 0xFF;
+    e[device::OutputRecordAddress(3) + device::OutputRecordModeOffset] = 0xFF;
     std::ofstream(eeprom(), std::ios::binary).write(reinterpret_cast<const char*>(e.data()),
                                                    static_cast<std::streamsize>(e.size()));
     Outcome o = Run({"read"});
@@ -174,8 +174,8 @@ TEST_F(ToolTrust, AnInterruptedWriteFinishesItsExchangeWritesNothingMoreAndRepor
     EXPECT_NE(o.out.find("output 1 lower value: not written"), std::string::npos) << o.out;
     EXPECT_NE(o.err.find("interrupted"), std::string::npos) << o.err;
     EXPECT_EQ(EepromWrites(), 1);
-    EXPECT_EQ(Float(config::eeSpecificGravity), 998.0f);
-    EXPECT_EQ(Float(config::eeOutputs), 20000.0f);
+    EXPECT_EQ(Float(device::eeSpecificGravity), 998.0f);
+    EXPECT_EQ(Float(device::eeOutputs), 20000.0f);
 
     // Zero: connect and serial (3), command 2, offset, r1, command 13, r2 (8): nothing written.
     fs::remove(log());
@@ -212,7 +212,7 @@ TEST_F(ToolTrust, JsonIsAListOfRecordsWithShortestNumbersAndNothingElse) {
     EXPECT_NE(o.out.find("\"specific_gravity\": 1025.3,"), std::string::npos) << o.out;
     EXPECT_EQ(j[0]["changes"][0]["file"], 1025.3);
 
-    SetEeprom(config::eeSpecificGravity, {0, 0, 0xA0, 0x40});  // 5 kg/m3: out of range
+    SetEeprom(device::eeSpecificGravity, {0, 0, 0xA0, 0x40});  // 5 kg/m3: out of range
     o = Run({"--json", "read", "-o", "k.cfg"});
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_TRUE(nlohmann::json::accept(o.out)) << o.out;

@@ -20,7 +20,7 @@ protected:
                 }};
     }
     ctl::WatchSummary Run(std::optional<uint64_t> count) {
-        config::DeviceConfiguration c;
+        device::DeviceConfiguration c;
         c.outputs = {{{1000, 2000, 1}, {1000, 2000, 2}, {1000, 1000, 3}, {1000, 2000, 9}}};
         ctl::WatchSettings settings{0, 2.0, count, ctl::MakeUnit("kPa", 1000), std::nullopt, true};
         return ctl::Watch(*link, c, settings, Clock(), stop, out, &csv);

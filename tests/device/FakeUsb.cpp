@@ -108,4 +108,10 @@ std::unique_ptr<device::TFix64> ConnectedLink(FakeUsbLibrary** library) {
     return link;
 }
 
+std::unique_ptr<device::Transmitter> ConnectedTransmitter() {
+    auto transmitter = std::make_unique<device::Transmitter>(std::make_unique<FakeUsbLibrary>());
+    transmitter->Connect(0);
+    return transmitter;
+}
+
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/Fix64usb.h"
+#include "device/Transmitter.h"
 #include "support/TableUsbLibrary.h"
 
 namespace testsupport {
@@ -84,5 +85,7 @@ public:
 
 // A TFix64 bound to the fake, connected as the program connects: slave 254, 250 ms time-out.
 std::unique_ptr<device::TFix64> ConnectedLink(FakeUsbLibrary** library = nullptr);
+// A transmitter connected as the programs connect (commands 2 and 4 sent).
+std::unique_ptr<device::Transmitter> ConnectedTransmitter();
 
 }  // namespace testsupport

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "device/Fix64usb.h"
 #include "support/TempFolder.h"
 
@@ -35,23 +35,23 @@ TEST(SimulatorLibrary, ConnectsAndRoundTripsTheEepromThroughDlopen) {
     EXPECT_NE(link.entryPoints.getDllVersion(), 0u);
 
     uint8_t serial[2];
-    link.ReadEeprom(config::eeSerialNumber, serial, 2);
-    EXPECT_EQ(config::LoadU16LE(serial), 12345);
+    link.ReadEeprom(device::eeSerialNumber, serial, 2);
+    EXPECT_EQ(device::LoadU16LE(serial), 12345);
 
     uint8_t block[36];
-    const config::OutputRecord records[] = {{1, 2, 0}, {3, 4, 1}, {5, 6, 2}, {7, 8, 255}};
-    for (size_t i = 0; i < 4; ++i) config::StoreOutputRecord(block + 9 * i, records[i]);
+    const device::OutputRecord records[] = {{1, 2, 0}, {3, 4, 1}, {5, 6, 2}, {7, 8, 255}};
+    for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(block + 9 * i, records[i]);
     link.ClosePipes(0);
     link.OpenPipes(0);
-    link.WriteEeprom(config::eeOutputs, block, 36);
+    link.WriteEeprom(device::eeOutputs, block, 36);
     uint8_t back[36] = {};
-    link.ReadEeprom(config::eeOutputs, back, 36);
+    link.ReadEeprom(device::eeOutputs, back, 36);
     EXPECT_TRUE(std::equal(std::begin(block), std::end(block), std::begin(back)));
 
     std::ifstream file(eeprom, std::ios::binary);
     const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(stored.size(), 65536u);
-    EXPECT_TRUE(std::equal(std::begin(block), std::end(block), stored.begin() + config::eeOutputs));
+    EXPECT_TRUE(std::equal(std::begin(block), std::end(block), stored.begin() + device::eeOutputs));
 }
 
 }  // namespace

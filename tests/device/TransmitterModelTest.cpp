@@ -7,8 +7,8 @@
 #include "FakeUsb.h"
 #include "SimulatedUsbDevice.h"
 #include "TransmitterModel.h"
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "mpusbapi.h"
 #include "support/FileLock.h"
 #include "support/TempFolder.h"
@@ -38,17 +38,17 @@ TEST(TransmitterModel, FactoryContentHasSerialRangeGravityAndEveryMode) {
     sim::TransmitterModel model;
     ModelLink m(model);
     uint8_t bytes[36];
-    m.link->ReadEeprom(config::eeSerialNumber, bytes, 2);
-    EXPECT_EQ(config::LoadU16LE(bytes), 12345);
-    m.link->ReadEeprom(config::eeNominalRange, bytes, 8);
-    EXPECT_EQ(config::LoadFloatLE(bytes), 100000.0f);
-    EXPECT_EQ(config::LoadFloatLE(bytes + 4), 1000.0f);
-    m.link->ReadEeprom(config::eeZeroOffset, bytes, 4);
-    EXPECT_EQ(config::LoadFloatLE(bytes), 0.0f);
-    m.link->ReadEeprom(config::eeOutputs, bytes, 36);
+    m.link->ReadEeprom(device::eeSerialNumber, bytes, 2);
+    EXPECT_EQ(device::LoadU16LE(bytes), 12345);
+    m.link->ReadEeprom(device::eeNominalRange, bytes, 8);
+    EXPECT_EQ(device::LoadFloatLE(bytes), 100000.0f);
+    EXPECT_EQ(device::LoadFloatLE(bytes + 4), 1000.0f);
+    m.link->ReadEeprom(device::eeZeroOffset, bytes, 4);
+    EXPECT_EQ(device::LoadFloatLE(bytes), 0.0f);
+    m.link->ReadEeprom(device::eeOutputs, bytes, 36);
     std::set<int> modes;
     for (size_t i = 0; i < 4; ++i) {
-        const auto record = config::LoadOutputRecord(bytes + 9 * i);
+        const auto record = device::LoadOutputRecord(bytes + 9 * i);
         EXPECT_LE(record.lower, record.higher);
         modes.insert(record.mode);
     }
@@ -97,7 +97,7 @@ TEST(TransmitterModel, LiveValueFollowsTheClockStaysInRangeAndIncludesTheZeroOff
         uint8_t value[4];
         m.link->ReadValue(4, value);
         EXPECT_EQ(m.link->replyFrame[5] & 7, 4);
-        const float reading = config::LoadFloatLE(value);
+        const float reading = device::LoadFloatLE(value);
         EXPECT_GT(reading, 0.0f);
         EXPECT_LT(reading, 100000.0f);
         if (second > 0) {
@@ -107,8 +107,8 @@ TEST(TransmitterModel, LiveValueFollowsTheClockStaysInRangeAndIncludesTheZeroOff
     }
     const float before = model.LiveValue();
     uint8_t offset[4];
-    config::StoreFloatLE(offset, -20000);
-    m.link->WriteEeprom(config::eeZeroOffset, offset, 4);
+    device::StoreFloatLE(offset, -20000);
+    m.link->WriteEeprom(device::eeZeroOffset, offset, 4);
     EXPECT_NEAR(model.LiveValue(), before - 20000, 200);
 }
 
@@ -119,14 +119,14 @@ TEST(TransmitterModel, EepromWritesReachTheFileAtomicallyAndSurviveARestart) {
         sim::TransmitterModel model(file);
         ModelLink m(model);
         const uint8_t gravity[4] = {0x00, 0x80, 0x79, 0x44};  // 998
-        m.link->WriteEeprom(config::eeSpecificGravity, gravity, 4);
+        m.link->WriteEeprom(device::eeSpecificGravity, gravity, 4);
     }
     EXPECT_EQ(std::filesystem::file_size(file), sim::TransmitterModel::EepromSize);
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
         EXPECT_EQ(entry.path().filename(), "eeprom.bin") << "no temporary file left behind";
     sim::TransmitterModel restarted(file);
-    EXPECT_EQ(config::LoadFloatLE(&restarted.eeprom()[config::eeSpecificGravity]), 998.0f);
-    EXPECT_EQ(config::LoadU16LE(&restarted.eeprom()[config::eeSerialNumber]), 12345);
+    EXPECT_EQ(device::LoadFloatLE(&restarted.eeprom()[device::eeSpecificGravity]), 998.0f);
+    EXPECT_EQ(device::LoadU16LE(&restarted.eeprom()[device::eeSerialNumber]), 12345);
 }
 
 TEST(TransmitterModel, AFileOfTheWrongSizeStartsFromFactoryContent) {
@@ -216,7 +216,7 @@ std::optional<uint16_t> SerialThrough(sim::SimulatedUsbDevice& device, uint32_t 
     request[63] = device::FrameCrc(request);
     Frame reply{};
     if (!device.Write(out, request.data(), 64) || !device.Read(in, reply.data(), 64, nullptr, 250)) return std::nullopt;
-    return config::LoadU16LE(&reply[11]);
+    return device::LoadU16LE(&reply[11]);
 }
 
 }  // namespace
@@ -249,12 +249,12 @@ TEST(TransmitterModel, EachOfSeveralTransmittersKeepsItsEepromInItsOwnFile) {
     user.environment().Set("KD4410_SIM_DEVICES", "3");
     std::vector<sim::TransmitterModel> models = sim::ModelsFromEnvironment();
     ASSERT_EQ(models.size(), 3u);
-    EXPECT_EQ(config::LoadU16LE(&models[2].eeprom()[config::eeSerialNumber]), 12347);
-    models[1].eeprom()[config::eeOutputs] = 0x42;
+    EXPECT_EQ(device::LoadU16LE(&models[2].eeprom()[device::eeSerialNumber]), 12347);
+    models[1].eeprom()[device::eeOutputs] = 0x42;
     ASSERT_TRUE(models[1].Save());
     EXPECT_TRUE(std::filesystem::exists(user.folder() / "eeprom-2.bin"));
     EXPECT_FALSE(std::filesystem::exists(first));
-    EXPECT_EQ(sim::TransmitterModel(user.folder() / "eeprom-2.bin").eeprom()[config::eeOutputs], 0x42);
+    EXPECT_EQ(sim::TransmitterModel(user.folder() / "eeprom-2.bin").eeprom()[device::eeOutputs], 0x42);
 
     for (const char* count : {"0", "x", "65"}) {
         user.environment().Set("KD4410_SIM_DEVICES", count);
@@ -269,11 +269,11 @@ TEST(TransmitterModel, EepromFilesUnderAFolderWithLettersBeyondAsciiAreKept) {
     user.environment().Set("KD4410_SIM_DEVICES", "2");
     std::vector<sim::TransmitterModel> models = sim::ModelsFromEnvironment();
     ASSERT_EQ(models.size(), 2u);
-    models[1].eeprom()[config::eeOutputs] = 0x42;
+    models[1].eeprom()[device::eeOutputs] = 0x42;
     ASSERT_TRUE(models[1].Save());
     const std::filesystem::path second = testsupport::PathFromText(user.folder() / "Jiří Müller/eeprom-2.bin");
     EXPECT_EQ(std::filesystem::file_size(second), sim::TransmitterModel::EepromSize);
-    EXPECT_EQ(sim::ModelsFromEnvironment()[1].eeprom()[config::eeOutputs], 0x42);
+    EXPECT_EQ(sim::ModelsFromEnvironment()[1].eeprom()[device::eeOutputs], 0x42);
 }
 
 // The claim on a transmitter kept in a file: held from the first pipe to the last, and refused

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "EmulatedUsbTransmitter.h"
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "device/Fix64usb.h"
 
 using namespace std::chrono_literals;
@@ -93,25 +93,25 @@ TEST_P(UsbLibraryOnEmulatedBus, ConnectsAndRoundTripsTheEeprom) {
     EXPECT_TRUE(link.Command4());
 
     uint8_t serial[2];
-    link.ReadEeprom(config::eeSerialNumber, serial, 2);
-    EXPECT_EQ(config::LoadU16LE(serial), 12345);
+    link.ReadEeprom(device::eeSerialNumber, serial, 2);
+    EXPECT_EQ(device::LoadU16LE(serial), 12345);
 
     link.ClosePipes(0);
     link.OpenPipes(0);
     uint8_t block[36];
     for (size_t i = 0; i < 4; ++i)
-        config::StoreOutputRecord(block + 9 * i, {float(1000 * i), float(2000 * i + 500), uint8_t(i)});
-    EXPECT_TRUE(link.WriteEeprom(config::eeOutputs, block, 36));
+        device::StoreOutputRecord(block + 9 * i, {float(1000 * i), float(2000 * i + 500), uint8_t(i)});
+    EXPECT_TRUE(link.WriteEeprom(device::eeOutputs, block, 36));
     uint8_t back[36] = {};
-    link.ReadEeprom(config::eeOutputs, back, 36);
+    link.ReadEeprom(device::eeOutputs, back, 36);
     EXPECT_TRUE(std::equal(std::begin(block), std::end(block), std::begin(back)));
     {
         std::lock_guard lock(transmitter.mutex());
-        EXPECT_EQ(config::LoadFloatLE(&transmitter.model().eeprom()[config::eeOutputs + 9 + 4]), 2500.0f);
+        EXPECT_EQ(device::LoadFloatLE(&transmitter.model().eeprom()[device::eeOutputs + 9 + 4]), 2500.0f);
     }
     uint8_t value[4];
     link.ReadValue(4, value);
-    EXPECT_GT(config::LoadFloatLE(value), 0.0f);
+    EXPECT_GT(device::LoadFloatLE(value), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransferTypes, UsbLibraryOnEmulatedBus,

@@ -26,7 +26,7 @@
 
 namespace {
 
-using polling::TrendSample;
+using trend::TrendSample;
 
 constexpr int64_t Winter = 1'765'000'000'000;  // 2025-12-06 05:46:40 UTC
 constexpr int64_t Summer = 1'751'000'000'000;  // 2025-06-27 04:53:20 UTC
@@ -69,7 +69,7 @@ TEST(TrendCsv, LinesCarryLocalTimeWithMillisecondsItsOffsetPascalsTheDisplayedVa
 
 TEST(TrendCsv, ASavedSpanIsTheHeaderAndOneLineASample) {
     TimeZone zone("UTC0");
-    polling::TrendHistory history;
+    trend::TrendHistory history;
     for (int i = 0; i < 5; ++i) history.Append({Winter + i * 1000LL, float(i * 1000), 0});
     const std::string csv = files::TrendCsv(history, 1, 3, {0.001f, 3, u"kPa"});
     EXPECT_EQ(csv,

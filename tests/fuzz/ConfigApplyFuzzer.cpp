@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 #include "config/OutputMode.h"
 #include "config/Units.h"
 #include "config/WorkingState.h"
@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config::WorkingState state;
     config::InitWorkingStateFields(state, u"1000");
     std::u16string specificGravityText = u"1000";
-    std::array<int32_t, config::OutputCount> modeIndex{-1, -1, -1, -1};
+    std::array<int32_t, device::OutputCount> modeIndex{-1, -1, -1, -1};
     if (reading.Took(2)) state.configPressureMode = c.pressureType;
     if (reading.Took(3)) specificGravityText = c.specificGravityText;
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         if (reading.Took(files::ConfigFileReading::HigherLine(i))) state.outputHigher[i] = c.higher[i];
         if (reading.Took(files::ConfigFileReading::LowerLine(i))) state.outputLower[i] = c.lower[i];
         if (reading.Took(files::ConfigFileReading::ModeLine(i)))
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The type of the file, in every unit of it; a specific gravity of 0 or no number cannot
     // give a length factor, which the window reports as an escaping error.
     const double density = files::ParseNumber(specificGravityText);
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         for (double value : {static_cast<double>(state.outputLower[i]), static_cast<double>(state.outputHigher[i])}) {
             if (state.configPressureMode) {
                 for (const config::PressureUnit& unit : config::PressureUnits)
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     try {
-        config::CheckedToFloat(density);
+        platform::CheckedToFloat(density);
     } catch (...) {
     }
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "SimulatedUsbDevice.h"
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "config/Units.h"
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 #include "config/WorkingState.h"
 #include "device/Fix64usb.h"
 #include "support/StubUsbEntryPoints.h"
@@ -43,28 +43,28 @@ struct Block {
     uint32_t length;
 };
 constexpr Block FuzzedBlocks[] = {
-    {config::eeNominalRange, config::eeRangeAndGravityLength},
-    {config::eeOutputs, config::eeOutputsLength},
-    {config::eeSerialNumber, config::eeSerialNumberLength},
-    {config::eeZeroOffset, config::eeFloatLength},
+    {device::eeNominalRange, device::eeRangeAndGravityLength},
+    {device::eeOutputs, device::eeOutputsLength},
+    {device::eeSerialNumber, device::eeSerialNumberLength},
+    {device::eeZeroOffset, device::eeFloatLength},
 };
 
 // What the window makes of a read, as far as it came: the specific gravity checked (an invalid one
 // replaced), every value shown in every unit; the one-by-one values agree with the blocks.
-void Show(const config::ConfigurationCollector& read, const config::EepromImage& image) {
+void Show(const device::ConfigurationCollector& read, const device::EepromImage& image) {
     if (!read.blocksRead) return;
-    float density = config::SpecificGravityOf(image);
-    if (!config::IsValidSpecificGravity(density)) density = config::DefaultSpecificGravity;
+    float density = device::SpecificGravityOf(image);
+    if (!device::IsValidSpecificGravity(density)) density = device::DefaultSpecificGravity;
     config::FormatNumber(static_cast<double>(density) + 0.001, 0);
     double lengthFactors[std::size(config::LengthUnits)];
     for (size_t u = 0; u < std::size(config::LengthUnits); ++u) {
         lengthFactors[u] = config::LengthFactor(config::LengthUnits[u].numerator, density);
         if (!std::isfinite(lengthFactors[u]) || lengthFactors[u] <= 0) std::abort();
     }
-    const config::DeviceConfiguration& c = read.configuration;
+    const device::DeviceConfiguration& c = read.configuration;
     std::vector<double> values{c.nominalRange};
-    for (size_t i = 0; i < config::OutputCount; ++i) {
-        const config::OutputRecord fromBlock = config::LoadOutputRecord(&image[config::OutputRecordAddress(i)]);
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        const device::OutputRecord fromBlock = device::LoadOutputRecord(&image[device::OutputRecordAddress(i)]);
         const int fields = read.fieldsRead - 3 * static_cast<int>(i);
         if ((fields >= 1 && std::memcmp(&fromBlock.lower, &c.outputs[i].lower, 4) != 0) ||
             (fields >= 2 && std::memcmp(&fromBlock.higher, &c.outputs[i].higher, 4) != 0) ||
@@ -101,14 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         testsupport::StubEntryPoints(&Read, &Write, &Open, &Count, &Close)));
     link.LoadUsbLibrary();
     link.timeoutMs = 250;
-    auto image = std::make_unique<config::EepromImage>();
-    config::ConfigurationCollector read;
+    auto image = std::make_unique<device::EepromImage>();
+    device::ConfigurationCollector read;
     bool complete = false;
     try {
         config::ReadConfiguration(link, 0, *image, read);
         uint8_t serial[2];
-        link.ReadEeprom(config::eeSerialNumber, serial, config::eeSerialNumberLength);
-        if (serial[0] != held[config::eeSerialNumber] || serial[1] != held[config::eeSerialNumber + 1]) std::abort();
+        link.ReadEeprom(device::eeSerialNumber, serial, device::eeSerialNumberLength);
+        if (serial[0] != held[device::eeSerialNumber] || serial[1] != held[device::eeSerialNumber + 1]) std::abort();
         complete = true;
     } catch (const device::DeviceError&) {
         // a faulty transmitter fails the read; what matters is that it fails cleanly

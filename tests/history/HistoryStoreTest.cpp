@@ -24,11 +24,11 @@ namespace {
 
 using testsupport::TempFolder;
 
-config::DeviceConfiguration Configuration(float base) {
-    config::DeviceConfiguration c;
+device::DeviceConfiguration Configuration(float base) {
+    device::DeviceConfiguration c;
     c.nominalRange = 100000;
     c.specificGravity = 998.2f;
-    for (size_t i = 0; i < config::OutputCount; ++i)
+    for (size_t i = 0; i < device::OutputCount; ++i)
         c.outputs[i] = {base + float(i) * 100.5f, base + 5000 + float(i), static_cast<uint8_t>(i + 1)};
     return c;
 }
@@ -73,13 +73,13 @@ std::string Bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ExpectSameConfiguration(const std::optional<config::DeviceConfiguration>& a,
-                             const std::optional<config::DeviceConfiguration>& b) {
+void ExpectSameConfiguration(const std::optional<device::DeviceConfiguration>& a,
+                             const std::optional<device::DeviceConfiguration>& b) {
     ASSERT_EQ(a.has_value(), b.has_value());
     if (!a) return;
     EXPECT_EQ(a->nominalRange, b->nominalRange);
     EXPECT_EQ(a->specificGravity, b->specificGravity);
-    for (size_t i = 0; i < config::OutputCount; ++i) {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
         EXPECT_EQ(a->outputs[i].mode, b->outputs[i].mode);
         EXPECT_EQ(a->outputs[i].lower, b->outputs[i].lower);
         if (std::isnan(a->outputs[i].higher)) EXPECT_TRUE(std::isnan(b->outputs[i].higher));

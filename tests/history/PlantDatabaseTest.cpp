@@ -53,11 +53,11 @@ Record WriteRecord(uint16_t serial) {
     r.operation = Operation::Write;
     r.result = Result::Verified;
     r.tag = "PT-101";
-    config::DeviceConfiguration found;
+    device::DeviceConfiguration found;
     found.nominalRange = 250000;
     found.specificGravity = 1000;
     found.outputs[0] = {20000, 40000, 1};
-    config::DeviceConfiguration left = found;
+    device::DeviceConfiguration left = found;
     left.outputs[0].lower = 25000.5f;
     left.outputs[3].higher = std::nanf("");
     r.asFound = found;

@@ -14,8 +14,8 @@
 #include "support/Exchanges.h"
 #include "support/ModelAnswers.h"
 #include "TransmitterModel.h"
-#include "config/ByteCodec.h"
-#include "config/EepromMap.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "support/WindowFixture.h"
 
 namespace testsupport {
@@ -39,7 +39,7 @@ protected:
             auto source = std::make_unique<FakeUsbLibrary>();
             library = source.get();
             if (!libraryLoadable) source->loadable = false;
-            return std::make_unique<device::TFix64>(std::move(source));
+            return std::make_unique<device::Transmitter>(std::move(source));
         };
     }
 
@@ -60,8 +60,8 @@ protected:
     void SetEeprom(uint32_t address, std::initializer_list<uint8_t> bytes) {
         std::copy(bytes.begin(), bytes.end(), model.eeprom().begin() + address);
     }
-    void SetEepromFloat(uint32_t address, float value) { config::StoreFloatLE(&model.eeprom()[address], value); }
-    float EepromFloat(uint32_t address) { return config::LoadFloatLE(&model.eeprom()[address]); }
+    void SetEepromFloat(uint32_t address, float value) { device::StoreFloatLE(&model.eeprom()[address], value); }
+    float EepromFloat(uint32_t address) { return device::LoadFloatLE(&model.eeprom()[address]); }
 
     // The live value the transmitter reports next, in Pa (replaces the model's signal).
     void ReportValues(std::vector<float> values) {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "config/ByteCodec.h"
+#include "device/ByteCodec.h"
 #include "device/Frame.h"
 
 namespace testsupport {
@@ -34,7 +34,7 @@ inline Exchange Write(uint32_t address, std::vector<uint8_t> data) {
 }
 inline std::vector<uint8_t> FloatBytes(float value) {
     std::vector<uint8_t> bytes(4);
-    config::StoreFloatLE(bytes.data(), value);
+    device::StoreFloatLE(bytes.data(), value);
     return bytes;
 }
 
@@ -42,7 +42,7 @@ inline std::vector<uint8_t> FloatBytes(float value) {
 inline std::vector<Exchange> Decode(const std::vector<device::Frame>& frames) {
     std::vector<Exchange> out;
     for (const device::Frame& f : frames) {
-        Exchange e{f[3], f[4], config::LoadU32LE(&f[7]), {}};
+        Exchange e{f[3], f[4], device::LoadU32LE(&f[7]), {}};
         if (e.command == 8) e.data.assign(f.begin() + 11, f.begin() + 11 + std::min<int>(f[4], 52));
         if (e.command != 7 && e.command != 8) e.address = 0;
         out.push_back(e);

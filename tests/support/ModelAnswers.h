@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TransmitterModel.h"
-#include "config/ByteCodec.h"
+#include "device/ByteCodec.h"
 #include "device/Frame.h"
 
 namespace testsupport {
@@ -17,7 +17,7 @@ inline std::optional<device::Frame> AnswerFromModel(sim::TransmitterModel& model
     if (silentAfter && answered >= *silentAfter) return std::nullopt;
     auto reply = model.Respond(request);
     if (reply && request[3] == 5 && !liveValues.empty()) {
-        config::StoreFloatLE(&(*reply)[7], liveValues.front());
+        device::StoreFloatLE(&(*reply)[7], liveValues.front());
         liveValues.erase(liveValues.begin());
         (*reply)[63] = device::FrameCrc(*reply);
     }

@@ -8,6 +8,7 @@
 
 #include "FakeUsb.h"
 #include "TransmitterModel.h"
+#include "device/Transmitter.h"
 #include "platform/Sleep.h"
 #include "support/Exchanges.h"
 #include "support/ModelAnswers.h"
@@ -20,7 +21,7 @@ protected:
         usb.responder = [this](const device::Frame& request) {
             return AnswerFromModel(model, request, silentAfter, answered, liveValues);
         };
-        link = ConnectedLink();
+        link = ConnectedTransmitter();
         usb.writes.clear();
         previousSleep_ = platform::ReplaceSleep([this](uint32_t ms) { sleeps.push_back(ms); });
     }
@@ -33,13 +34,13 @@ protected:
     }
     // The transmitter stops answering after n more exchanges.
     void SilentAfter(size_t n) { silentAfter = answered + n; }
-    float EepromFloat(uint32_t address) { return config::LoadFloatLE(&model.eeprom()[address]); }
-    void SetEepromFloat(uint32_t address, float value) { config::StoreFloatLE(&model.eeprom()[address], value); }
+    float EepromFloat(uint32_t address) { return device::LoadFloatLE(&model.eeprom()[address]); }
+    void SetEepromFloat(uint32_t address, float value) { device::StoreFloatLE(&model.eeprom()[address], value); }
 
     FakeUsb usb;
     double clock = 0;
     sim::TransmitterModel model{std::string(), [this] { return clock; }};
-    std::unique_ptr<device::TFix64> link;
+    std::unique_ptr<device::Transmitter> link;
     std::optional<size_t> silentAfter;
     size_t answered = 0;
     std::vector<float> liveValues;  // the live values reported next, Pa

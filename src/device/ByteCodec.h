@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace config {
+namespace device {
 
 inline uint16_t LoadU16LE(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -36,4 +36,4 @@ inline void StoreFloatLE(uint8_t* p, float value) {
     StoreU32LE(p, bits);
 }
 
-}  // namespace config
+}  // namespace device

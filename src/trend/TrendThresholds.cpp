@@ -1,8 +1,8 @@
-#include "polling/TrendThresholds.h"
+#include "trend/TrendThresholds.h"
 
 #include <algorithm>
 
-namespace polling {
+namespace trend {
 
 void ThresholdHistory::Note(int64_t timeMs, const ThresholdSet& set) {
     if (!steps_.empty() && steps_.back().set == set) return;
@@ -30,4 +30,4 @@ std::vector<ThresholdSegment> ThresholdHistory::Segments(size_t output, int64_t 
     return segments;
 }
 
-}  // namespace polling
+}  // namespace trend

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace polling {
+namespace trend {
 
 struct ThresholdSet {
     std::array<float, 4> lower{};  // Pa, per output
@@ -42,4 +42,4 @@ private:
     std::vector<Step> steps_;
 };
 
-}  // namespace polling
+}  // namespace trend

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "polling/OutputEvaluation.h"
+#include "config/OutputEvaluation.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ std::vector<bool> Lamp(int32_t mode, float lower, float higher, const std::vecto
     bool lit = false;
     std::vector<bool> states;
     for (float value : readings) {
-        if (auto next = polling::EvaluateLamp(value, lower, higher, mode)) lit = *next;
+        if (auto next = config::EvaluateLamp(value, lower, higher, mode)) lit = *next;
         states.push_back(lit);
     }
     return states;
@@ -46,11 +46,11 @@ TEST(OutputEvaluation, EachModeOverItsReadings) {
 
 TEST(OutputEvaluation, ANaNReadingKeepsModesOneAndTwoAndDarkensThreeAndFour) {
     const float nan = std::nanf("");
-    EXPECT_EQ(polling::EvaluateLamp(nan, 1000, 2000, 1), std::nullopt);
-    EXPECT_EQ(polling::EvaluateLamp(nan, 1000, 2000, 2), std::nullopt);
-    EXPECT_EQ(polling::EvaluateLamp(nan, 1000, 2000, 3), false);
-    EXPECT_EQ(polling::EvaluateLamp(nan, 1000, 2000, 4), false);
-    EXPECT_EQ(polling::EvaluateLamp(nan, 1000, 2000, 0), false);
+    EXPECT_EQ(config::EvaluateLamp(nan, 1000, 2000, 1), std::nullopt);
+    EXPECT_EQ(config::EvaluateLamp(nan, 1000, 2000, 2), std::nullopt);
+    EXPECT_EQ(config::EvaluateLamp(nan, 1000, 2000, 3), false);
+    EXPECT_EQ(config::EvaluateLamp(nan, 1000, 2000, 4), false);
+    EXPECT_EQ(config::EvaluateLamp(nan, 1000, 2000, 0), false);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace config {
+namespace platform {
 
 class ArithmeticError : public std::runtime_error {
 public:
@@ -22,4 +22,4 @@ double CheckedDivide(double a, double b);
 // The float nearest to value; raises when a finite value lies beyond the range of a float.
 float CheckedToFloat(double value);
 
-}  // namespace config
+}  // namespace platform

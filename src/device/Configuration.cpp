@@ -1,13 +1,14 @@
-#include "config/Transfer.h"
+#include "device/Configuration.h"
 
-#include "config/ByteCodec.h"
+#include "device/ByteCodec.h"
 #include "device/Fix64usb.h"
-#include "device/LinkSteps.h"
+#include "device/Transmitter.h"
 
-namespace config {
+namespace device {
 
-void ReadConfiguration(device::TFix64& link, uint32_t deviceIndex, EepromImage& image, ReadObserver& observer) {
-    device::ReopenLink(link, deviceIndex);
+void Transmitter::ReadConfiguration(uint32_t index, EepromImage& image, ReadObserver& observer) {
+    Reopen(index);
+    TFix64& link = *link_;
     link.Command2();
     link.ReadEeprom(eeNominalRange, &image[eeNominalRange], eeRangeAndGravityLength);
     link.ReadEeprom(eeOutputs, &image[eeOutputs], eeOutputsLength);
@@ -44,16 +45,17 @@ std::optional<size_t> FirstInvertedOutput(const std::array<float, OutputCount>& 
     return std::nullopt;
 }
 
-void WriteConfiguration(device::TFix64& link, uint32_t deviceIndex, const std::function<float()>& specificGravity,
-                        const std::array<OutputRecord, OutputCount>& outputs, EepromImage& image, WriteStage* stage,
-                        const std::function<bool()>& stopAsked) {
+void Transmitter::WriteConfiguration(uint32_t index, const std::function<float()>& specificGravity,
+                                     const std::array<OutputRecord, OutputCount>& outputs, EepromImage& image,
+                                     WriteStage* stage, const std::function<bool()>& stopAsked) {
+    TFix64& link = *link_;
     auto reach = [stage, &stopAsked](WriteStage s) {
         if (stage) *stage = s;
         if ((s == WriteStage::SpecificGravity || s == WriteStage::Outputs) && stopAsked && stopAsked())
             throw WriteStopped();
     };
     reach(WriteStage::Opening);
-    device::ReopenLink(link, deviceIndex);
+    Reopen(index);
     link.Command2();
     reach(WriteStage::SpecificGravity);
     uint8_t gravity[4];
@@ -89,4 +91,4 @@ void ConfigurationCollector::ModeRead(size_t output, uint8_t mode) {
     ++fieldsRead;
 }
 
-}  // namespace config
+}  // namespace device

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "polling/TrendHistory.h"
+#include "trend/TrendHistory.h"
 
-namespace polling {
+namespace trend {
 
 // The poll's interval; a pause longer than GapFactor intervals between two samples is a gap.
 inline constexpr int64_t PollIntervalMs = 1000;
@@ -76,4 +76,4 @@ std::optional<TrendSample> SampleAt(const TrendHistory& history, int64_t timeMs,
 // The axis' value range: around the data, around the data and the thresholds, or fixed.
 enum class AxisMode { FitData, FitDataAndThresholds, Fixed };
 
-}  // namespace polling
+}  // namespace trend

@@ -1,9 +1,9 @@
-#include "polling/TrendHistory.h"
+#include "trend/TrendHistory.h"
 
 #include <cmath>
 #include <limits>
 
-namespace polling {
+namespace trend {
 
 int64_t SpanMs(TrendSpan span) {
     switch (span) {
@@ -144,4 +144,4 @@ void TrendColumn::Add(const TrendSample& sample) {
     ++count;
 }
 
-}  // namespace polling
+}  // namespace trend

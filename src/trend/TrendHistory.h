@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "polling/TrendThresholds.h"
+#include "trend/TrendThresholds.h"
 
-namespace polling {
+namespace trend {
 
 struct TrendSample {
     int64_t timeMs = 0;    // milliseconds since the Unix epoch
@@ -153,4 +153,4 @@ void TrendHistory::ForEach(size_t first, size_t last, Visit&& visit) const {
     }
 }
 
-}  // namespace polling
+}  // namespace trend

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "polling/TrendChart.h"
-#include "polling/TrendThresholds.h"
+#include "trend/TrendChart.h"
+#include "trend/TrendThresholds.h"
 #include "support/TimeZone.h"
 
 namespace {
 
-using polling::TimeInterval;
-using polling::TrendEventKind;
-using polling::TrendHistory;
+using trend::TimeInterval;
+using trend::TrendEventKind;
+using trend::TrendHistory;
 
 constexpr int64_t Start = 1'765'000'000'000;  // 2025-12-06 05:46:40 UTC
 
@@ -24,9 +24,9 @@ struct Step {
 };
 
 // Each column as a letter: d a line starts, D a line goes on, . empty, _ no data; and its lamps.
-std::pair<std::string, std::string> Columns(const polling::ChartMap& map) {
+std::pair<std::string, std::string> Columns(const trend::ChartMap& map) {
     std::string kinds, lamps;
-    for (const polling::ChartColumn& c : map.columns) {
+    for (const trend::ChartColumn& c : map.columns) {
         kinds += c.data.samples > 0 ? (c.joinsPrevious ? 'D' : 'd') : c.noData ? '_' : '.';
         lamps += (c.lamps & 1) ? '1' : '0';
     }
@@ -81,12 +81,12 @@ TEST(TrendChart, GapsBreakTheLineAndTheShadingAndAreShownAsNoData) {
             if (s.kind == Step::Sample) history.Append({Start + s.ms, 1000.0f + float(s.ms % 7), s.lamps});
             else history.Stop({Start + s.ms, s.kind == Step::Lost ? TrendEventKind::LinkLost : TrendEventKind::Stopped});
         }
-        polling::SpanRange range;
+        trend::SpanRange range;
         range.startMs = Start + c.fromMs;
         range.endMs = Start + c.toMs;
         range.first = history.FirstAtOrAfter(range.startMs);
         range.last = history.FirstAtOrAfter(range.endMs + 1);
-        const polling::ChartMap map = polling::MapToColumns(history, range, c.columns);
+        const trend::ChartMap map = trend::MapToColumns(history, range, c.columns);
         const auto [kinds, lamps] = Columns(map);
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(lamps, c.lamps);
@@ -131,14 +131,14 @@ TEST(TrendChart, ValueTicksAreRoundStepsOfOneTwoOrFive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
-        const polling::ValueTicks ticks = polling::RoundValueTicks(c.low, c.high, c.maxTicks);
+        const trend::ValueTicks ticks = trend::RoundValueTicks(c.low, c.high, c.maxTicks);
         EXPECT_DOUBLE_EQ(ticks.step, c.step);
         ASSERT_EQ(ticks.values.size(), c.values.size());
         for (size_t i = 0; i < c.values.size(); ++i) EXPECT_NEAR(ticks.values[i], c.values[i], c.step * 1e-9);
-        EXPECT_EQ(polling::StepDecimals(ticks.step), c.decimals);
+        EXPECT_EQ(trend::StepDecimals(ticks.step), c.decimals);
     }
-    EXPECT_TRUE(polling::RoundValueTicks(5, 5, 5).values.empty());
-    EXPECT_TRUE(polling::RoundValueTicks(0, std::numeric_limits<double>::infinity(), 5).values.empty());
+    EXPECT_TRUE(trend::RoundValueTicks(5, 5, 5).values.empty());
+    EXPECT_TRUE(trend::RoundValueTicks(0, std::numeric_limits<double>::infinity(), 5).values.empty());
 }
 
 TEST(TrendChart, TimeTicksAreRoundLocalTimesWithTheDateWhereTheDayChanges) {
@@ -163,7 +163,7 @@ TEST(TrendChart, TimeTicksAreRoundLocalTimesWithTheDateWhereTheDayChanges) {
         SCOPED_TRACE(c.zone);
         testsupport::TimeZone zone(c.zone);
         std::vector<std::string> labels;
-        for (const polling::TimeTick& t : polling::RoundTimeTicks(Start + c.fromMs, Start + c.toMs, c.maxTicks))
+        for (const trend::TimeTick& t : trend::RoundTimeTicks(Start + c.fromMs, Start + c.toMs, c.maxTicks))
             labels.push_back(t.date.empty() ? t.time : t.date + " " + t.time);
         EXPECT_EQ(labels, c.labels);
     }
@@ -174,8 +174,8 @@ TEST(TrendChart, TimeTicksAreRoundLocalTimesWithTheDateWhereTheDayChanges) {
 namespace {
 
 TEST(TrendThresholds, EachOutputsThresholdsAreDrawnAsTheyWereAtEachMoment) {
-    polling::ThresholdHistory history;
-    polling::ThresholdSet set;
+    trend::ThresholdHistory history;
+    trend::ThresholdSet set;
     set.lower = {100, 200, 300, 400};
     set.higher = {1000, 2000, 3000, 4000};
     history.Note(10, set);
@@ -185,7 +185,7 @@ TEST(TrendThresholds, EachOutputsThresholdsAreDrawnAsTheyWereAtEachMoment) {
     set.lower[0] = 150;
     set.higher[0] = 1500;
     history.Note(50, set);
-    using S = polling::ThresholdSegment;
+    using S = trend::ThresholdSegment;
     struct Case {
         size_t output;
         int64_t from, to;
@@ -199,7 +199,7 @@ TEST(TrendThresholds, EachOutputsThresholdsAreDrawnAsTheyWereAtEachMoment) {
         {0, 60, 60, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(history.Segments(c.output, c.from, c.to), c.segments) << c.output << " " << c.from;
-    EXPECT_TRUE(polling::ThresholdHistory().Segments(0, 0, 100).empty());
+    EXPECT_TRUE(trend::ThresholdHistory().Segments(0, 0, 100).empty());
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ TEST(TrendThresholds, EachOutputsThresholdsAreDrawnAsTheyWereAtEachMoment) {
 namespace {
 
 TEST(TrendChart, TheCursorReadsTheNearestSampleButNothingInAGap) {
-    polling::TrendHistory history;
+    trend::TrendHistory history;
     for (int64_t t : {0, 1000, 2000, 9000}) history.Append({Start + t, float(t), uint8_t(t == 1000 ? 3 : 0)});
     struct Case {
         int64_t at;
@@ -216,16 +216,16 @@ TEST(TrendChart, TheCursorReadsTheNearestSampleButNothingInAGap) {
     const Case cases[] = {{-400, 0}, {-600, std::nullopt}, {1400, 1000}, {1600, 2000}, {5500, std::nullopt},
                           {8600, 9000}, {9400, 9000}, {9600, std::nullopt}};
     for (const Case& c : cases) {
-        const auto s = polling::SampleAt(history, Start + c.at, 500);
+        const auto s = trend::SampleAt(history, Start + c.at, 500);
         ASSERT_EQ(s.has_value(), c.sample.has_value()) << c.at;
         if (s) {
             EXPECT_EQ(s->timeMs, Start + *c.sample) << c.at;
         }
     }
-    EXPECT_EQ(polling::SampleAt(history, Start + 1100, 500)->lamps, 3);
-    EXPECT_FALSE(polling::SampleAt(polling::TrendHistory(), Start, 500).has_value());
+    EXPECT_EQ(trend::SampleAt(history, Start + 1100, 500)->lamps, 3);
+    EXPECT_FALSE(trend::SampleAt(trend::TrendHistory(), Start, 500).has_value());
     testsupport::TimeZone zone("UTC0");
-    EXPECT_EQ(polling::LocalClockTimeMs(Start + 157), "05:46:40.157");
+    EXPECT_EQ(trend::LocalClockTimeMs(Start + 157), "05:46:40.157");
 }
 
 }  // namespace

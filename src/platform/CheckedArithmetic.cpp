@@ -1,9 +1,9 @@
-#include "config/CheckedArithmetic.h"
+#include "platform/CheckedArithmetic.h"
 
 #include <cmath>
 #include <limits>
 
-namespace config {
+namespace platform {
 
 double CheckedDivide(double a, double b) {
     if (b == 0) {
@@ -25,4 +25,4 @@ float CheckedToFloat(double value) {
     return static_cast<float>(value);
 }
 
-}  // namespace config
+}  // namespace platform

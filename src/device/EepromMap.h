@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace config {
+namespace device {
 
 constexpr size_t OutputCount = 4;
 
@@ -51,4 +51,4 @@ constexpr float MinSpecificGravity = 10;
 constexpr float MaxSpecificGravity = 100000;
 constexpr float DefaultSpecificGravity = 1000;
 
-}  // namespace config
+}  // namespace device

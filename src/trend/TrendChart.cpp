@@ -1,4 +1,4 @@
-#include "polling/TrendChart.h"
+#include "trend/TrendChart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "platform/LocalTime.h"
 
-namespace polling {
+namespace trend {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::optional<TrendSample> SampleAt(const TrendHistory& history, int64_t timeMs,
     return best;
 }
 
-}  // namespace polling
+}  // namespace trend

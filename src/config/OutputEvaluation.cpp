@@ -1,6 +1,6 @@
-#include "polling/OutputEvaluation.h"
+#include "config/OutputEvaluation.h"
 
-namespace polling {
+namespace config {
 
 std::optional<bool> EvaluateLamp(float value, float lower, float higher, int32_t mode) {
     switch (mode) {
@@ -23,4 +23,4 @@ std::optional<bool> EvaluateLamp(float value, float lower, float higher, int32_t
     }
 }
 
-}  // namespace polling
+}  // namespace config

@@ -1,6 +1,6 @@
-// The conversations that read and write the transmitter's configuration, shared by the window
-// and the command-line tool. Each raises device::DeviceError at the exchange that fails; what
-// was taken before the failure has already been handed on.
+// The transmitter's configuration as read and written: the observer told of each part of a read,
+// the collected configuration, the stages of a write, and the checks on what is written. The
+// conversations themselves are Transmitter's.
 #pragma once
 
 #include <array>
@@ -10,13 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "config/EepromMap.h"
+#include "device/EepromMap.h"
 
 namespace device {
-class TFix64;
-}
-
-namespace config {
 
 // Told of each part of a read as it arrives, so that a read failing half-way leaves what came
 // before the failure in place.
@@ -29,10 +25,6 @@ public:
     virtual void HigherRead(size_t output, float value) = 0;
     virtual void ModeRead(size_t output, uint8_t mode) = 0;
 };
-
-// Re-open, command 2, the 8-byte block at 890 and the 36-byte block at 67 into image, then
-// each output's lower value, higher value and mode one by one, then command 1.
-void ReadConfiguration(device::TFix64& link, uint32_t deviceIndex, EepromImage& image, ReadObserver& observer);
 
 // The specific gravity in an image read from the transmitter: 0 when erased.
 float SpecificGravityOf(const EepromImage& image);
@@ -51,14 +43,6 @@ class WriteStopped : public std::runtime_error {
 public:
     WriteStopped() : std::runtime_error("stopped before the next write") {}
 };
-
-// Re-open, command 2, the specific gravity (asked for after command 2, so that a gravity that
-// cannot be had fails after it) at 894, the four outputs laid into image at 67..102 and written
-// as one 36-byte block, command 1. stage, when given, tells how far it came. stopAsked, when
-// given, is asked before each of the two writes; when it says yes, WriteStopped is raised there.
-void WriteConfiguration(device::TFix64& link, uint32_t deviceIndex, const std::function<float()>& specificGravity,
-                        const std::array<OutputRecord, OutputCount>& outputs, EepromImage& image,
-                        WriteStage* stage = nullptr, const std::function<bool()>& stopAsked = {});
 
 // A configuration as the tool reads it whole.
 struct DeviceConfiguration {
@@ -81,4 +65,4 @@ public:
     int fieldsRead = 0;
 };
 
-}  // namespace config
+}  // namespace device

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "polling/TrendHistory.h"
+#include "trend/TrendHistory.h"
 
 namespace {
 
-using polling::TrendHistory;
-using polling::TrendSample;
-using polling::TrendSpan;
+using trend::TrendHistory;
+using trend::TrendSample;
+using trend::TrendSpan;
 
 constexpr int64_t Start = 1'765'000'000'000;  // a December 2025 afternoon, in ms
 
@@ -54,7 +54,7 @@ TEST(TrendHistory, ADayAtOneSampleASecondTakesUnderAMegabyte) {
 
 TEST(TrendHistory, SpansEndAtTheNewestSampleOrAtAFrozenEdge) {
     TrendHistory history;
-    EXPECT_EQ(polling::RangeOfSpan(history, TrendSpan::Minute).last, 0u);
+    EXPECT_EQ(trend::RangeOfSpan(history, TrendSpan::Minute).last, 0u);
     for (int i = 0; i < 7200; ++i) history.Append({Start + i * 1000LL, float(i), 0});
     struct Case {
         TrendSpan span;
@@ -63,30 +63,30 @@ TEST(TrendHistory, SpansEndAtTheNewestSampleOrAtAFrozenEdge) {
     // The span includes both edges: a minute of samples a second holds 61.
     for (const Case& c : {Case{TrendSpan::Minute, 61}, Case{TrendSpan::TenMinutes, 601}, Case{TrendSpan::Hour, 3601},
                           Case{TrendSpan::Day, 7200}, Case{TrendSpan::All, 7200}}) {
-        const polling::SpanRange r = polling::RangeOfSpan(history, c.span);
+        const trend::SpanRange r = trend::RangeOfSpan(history, c.span);
         EXPECT_EQ(r.last, 7200u);
         EXPECT_EQ(r.last - r.first, c.count) << int(c.span);
         EXPECT_EQ(r.endMs, Start + 7199'000);
     }
     const int64_t frozen = Start + 100'000;
-    const polling::SpanRange paused = polling::RangeOfSpan(history, TrendSpan::Minute, &frozen);
+    const trend::SpanRange paused = trend::RangeOfSpan(history, TrendSpan::Minute, &frozen);
     EXPECT_EQ(paused.first, 40u);
     EXPECT_EQ(paused.last, 101u);
-    EXPECT_EQ(polling::RangeOfSpan(history, TrendSpan::All).startMs, Start);
+    EXPECT_EQ(trend::RangeOfSpan(history, TrendSpan::All).startMs, Start);
 }
 
 TEST(TrendHistory, StatisticsOfASpanSkipNaNReadingsButCountThem) {
     TrendHistory history;
     Fill(history, {5, -3, std::numeric_limits<float>::quiet_NaN(), 10, 8});
-    const polling::SpanStatistics all = polling::Statistics(history, 0, 5);
+    const trend::SpanStatistics all = trend::Statistics(history, 0, 5);
     EXPECT_EQ(all.count, 5u);
     EXPECT_EQ(all.min, -3);
     EXPECT_EQ(all.max, 10);
     EXPECT_DOUBLE_EQ(all.mean, 5);
-    const polling::SpanStatistics part = polling::Statistics(history, 3, 5);
+    const trend::SpanStatistics part = trend::Statistics(history, 3, 5);
     EXPECT_EQ(part.count, 2u);
     EXPECT_DOUBLE_EQ(part.mean, 9);
-    const polling::SpanStatistics none = polling::Statistics(history, 2, 2);
+    const trend::SpanStatistics none = trend::Statistics(history, 2, 2);
     EXPECT_EQ(none.count, 0u);
     EXPECT_EQ(none.mean, 0);
 }
@@ -98,13 +98,13 @@ TEST(TrendHistory, ReductionKeepsEverySpikeAndTheLitColumns) {
         const float v = i == 12'345 ? 500.0f : i == 70'000 ? -500.0f : 1.0f;
         spiky.Append({Start + i * 1000LL, v, uint8_t(i == 50'000 ? 4 : 0)});
     }
-    const polling::SpanRange range = polling::RangeOfSpan(spiky, TrendSpan::Day);
+    const trend::SpanRange range = trend::RangeOfSpan(spiky, TrendSpan::Day);
     ASSERT_EQ(range.last - range.first, 86'401u);
-    const auto columns = polling::ReduceToColumns(spiky, range, 800);
+    const auto columns = trend::ReduceToColumns(spiky, range, 800);
     ASSERT_EQ(columns.size(), 800u);
     float high = 0, low = 0;
     size_t samples = 0, lit = 0;
-    for (const polling::TrendColumn& c : columns) {
+    for (const trend::TrendColumn& c : columns) {
         high = std::max(high, c.max);
         low = std::min(low, c.min);
         samples += c.count;

@@ -1,8 +1,8 @@
-#include "config/EepromMap.h"
+#include "device/EepromMap.h"
 
-#include "config/ByteCodec.h"
+#include "device/ByteCodec.h"
 
-namespace config {
+namespace device {
 
 void StoreOutputRecord(uint8_t* destination, const OutputRecord& record) {
     StoreFloatLE(destination + OutputRecordLowerOffset, record.lower);
@@ -20,4 +20,4 @@ bool IsErasedSpecificGravity(const uint8_t* atSpecificGravity) {
     return atSpecificGravity[0] == 0xFF && atSpecificGravity[1] == 0xFF;
 }
 
-}  // namespace config
+}  // namespace device
