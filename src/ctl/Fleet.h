@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 
 namespace ctl {
 

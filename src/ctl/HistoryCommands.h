@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 #include "history/Record.h"
 
 namespace CLI {

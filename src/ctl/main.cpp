@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 #include "ctl/Fleet.h"
 #include "ctl/HistoryCommands.h"
 #include "ctl/Interrupt.h"

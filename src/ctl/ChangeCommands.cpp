@@ -8,7 +8,7 @@
 #include "config/CheckedArithmetic.h"
 #include "config/Units.h"
 #include "config/ZeroCorrection.h"
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 #include "ctl/Interrupt.h"
 #include "ctl/ToolError.h"
 #include "ctl/Watch.h"
