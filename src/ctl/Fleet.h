@@ -1,5 +1,5 @@
 // Running a command on several transmitters at once: a thread per transmitter, each with its own
-// session (its own handle on the USB library and its own TFix64), the outcomes kept per unit so
+// session (its own handle on the USB library and its own Transmitter), the outcomes kept per unit so
 // that output stays grouped by unit in index order, and the summary that counts them.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 
 namespace ctl {
 

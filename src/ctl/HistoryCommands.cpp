@@ -99,7 +99,12 @@ std::unique_ptr<history::HistoryStore> OpenLocalHistory() {
     return store;
 }
 
+}  // namespace
+
 int HistoryCommand(const Options& options, const HistoryOptions& h) {
+    if (options.json && h.csv) throw ToolError(ExitUsage, "choose --json or --csv, not both");
+    // Also when one was written before the command name and the other after it.
+    if (h.sync && h.csv) throw ToolError(ExitUsage, "choose --csv or --sync, not both");
     if (h.sync) {
         if (h.database.empty()) throw ToolError(ExitUsage, "--sync sends the local history to the plant database; name it with --database");
         history::Recorder recorder("kd4410ctl", KD4410_VERSION, history::HistoryStore::DefaultPath(), h.database);
@@ -140,6 +145,8 @@ int HistoryCommand(const Options& options, const HistoryOptions& h) {
     return ExitSuccess;
 }
 
+namespace {
+
 // The report is made and rendered by a module of its own, so that only this command loads Qt and
 // the catalogue.
 void WriteReport(const history::ReportContent& content, const history::ReportUnit& unit, int32_t language,
@@ -155,6 +162,8 @@ void WriteReport(const history::ReportContent& content, const history::ReportUni
     std::string error;
     if (!write(&content, &unit, language, path.c_str(), &error)) throw ToolError(ExitUsage, error);
 }
+
+}  // namespace
 
 int ReportCommand(const Options& options, const HistoryOptions& h) {
     if (!options.serial && !options.all)
@@ -193,38 +202,27 @@ int ReportCommand(const Options& options, const HistoryOptions& h) {
     return exit;
 }
 
-}  // namespace
-
-void AddHistoryCommands(CLI::App& app, HistoryOptions& h) {
+void AddRecordOptions(CLI::App& app, HistoryOptions& h) {
     app.add_option("--tag", h.tag, "measuring-point tag kept with the record of read, write and zero");
     app.add_option("--note", h.note, "note kept with the record of read, write and zero");
     app.add_option("--database", h.database,
                    "plant database (postgresql://...) that takes each record after the local history");
-    auto* list = app.add_subcommand("history", "the records of read, write and zero, newest first "
-                                               "(--serial S, --json; from the plant database with --database)");
-    list->add_option("--since", h.since, "records from DATE (2026-12-31) or time (2026-12-31T14:00[Z|+01:00]) on");
-    auto* csv = list->add_flag("--csv", h.csv, "comma-separated values");
-    auto* sync = list->add_flag("--sync", h.sync, "send the records the plant database lacks (needs --database)");
+}
+
+void AddHistoryOptions(CLI::App& command, HistoryOptions& h) {
+    command.add_option("--since", h.since, "records from DATE (2026-12-31) or time (2026-12-31T14:00[Z|+01:00]) on");
+    auto* csv = command.add_flag("--csv", h.csv, "comma-separated values");
+    auto* sync = command.add_flag("--sync", h.sync, "send the records the plant database lacks (needs --database)");
     sync->excludes(csv);
-    list->fallthrough();
-    auto* report = app.add_subcommand("report", "commissioning report of a transmitter from its latest records, "
-                                                "one A4 page as PDF (--serial S or --all)");
-    report->add_option("-o,--output", h.output, "PDF file (default report-{serial}.pdf); {serial} becomes the serial number");
-    report->fallthrough();
 }
 
-bool IsHistoryCommand(const std::string& command) { return command == "history" || command == "report"; }
-
-int RunHistoryCommand(const std::string& command, const Options& options, const HistoryOptions& history) {
-    if (options.json && history.csv) throw ToolError(ExitUsage, "choose --json or --csv, not both");
-    if (command == "history") return HistoryCommand(options, history);
-    if (command == "report") return ReportCommand(options, history);
-    throw ToolError(ExitUsage, "unknown command " + command);
+void AddReportOptions(CLI::App& command, HistoryOptions& h) {
+    command.add_option("-o,--output", h.output, "PDF file (default report-{serial}.pdf); {serial} becomes the serial number");
 }
 
-ToolRecorder::ToolRecorder(const std::string& command, const Options& options, const HistoryOptions& history)
-    : command_(command), dryRun_(options.dryRun), history_(history) {
-    if (command == "read" || command == "write" || command == "zero")
+ToolRecorder::ToolRecorder(std::optional<history::Operation> operation, const HistoryOptions& history)
+    : operation_(operation), history_(history) {
+    if (operation_)
         recorder_ = std::make_unique<history::Recorder>("kd4410ctl", KD4410_VERSION,
                                                         history::HistoryStore::DefaultPath(), history.database);
 }
@@ -234,9 +232,7 @@ ToolRecorder::~ToolRecorder() = default;
 void ToolRecorder::Add(history::Record& record, const std::string& error) {
     if (!recorder_) return;
     const std::lock_guard lock(mutex_);
-    record.operation = command_ == "zero"                 ? history::Operation::ZeroCorrection
-                       : command_ == "write" && !dryRun_ ? history::Operation::Write
-                                                          : history::Operation::Read;
+    record.operation = *operation_;
     if (!error.empty()) {
         record.result = history::Result::Failed;
         if (record.failedStep.empty()) record.failedStep = record.serial ? error : "connecting: " + error;

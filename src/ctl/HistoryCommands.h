@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 #include "history/Record.h"
 
 namespace CLI {
@@ -27,17 +27,21 @@ struct HistoryOptions {
     std::string output; // report -o FILE
 };
 
-// Adds --tag, --note and --database to app, and the commands history and report.
-void AddHistoryCommands(CLI::App& app, HistoryOptions& history);
-bool IsHistoryCommand(const std::string& command);
-// history or report; returns the exit code, raises ToolError.
-int RunHistoryCommand(const std::string& command, const Options& options, const HistoryOptions& history);
+// --tag, --note and --database, which every command takes.
+void AddRecordOptions(CLI::App& app, HistoryOptions& history);
+// The options of history and of report, each on its command.
+void AddHistoryOptions(CLI::App& command, HistoryOptions& history);
+void AddReportOptions(CLI::App& command, HistoryOptions& history);
+// The commands history and report; each returns the exit code and raises ToolError.
+int HistoryCommand(const Options& options, const HistoryOptions& history);
+int ReportCommand(const Options& options, const HistoryOptions& history);
 
 // Keeps a record of each transmitter's read, write or zero correction. A history that cannot be
 // written is reported on stderr; the command's result and exit code stay as they are.
 class ToolRecorder {
 public:
-    ToolRecorder(const std::string& command, const Options& options, const HistoryOptions& history);
+    // operation: what the records say the command did; nothing keeps no record (info, diff).
+    ToolRecorder(std::optional<history::Operation> operation, const HistoryOptions& history);
     ~ToolRecorder();
     bool active() const { return recorder_ != nullptr; }
     // record as the command filled it; error: the failure that ended it ("" when none). Safe to
@@ -45,8 +49,7 @@ public:
     void Add(history::Record& record, const std::string& error);
 
 private:
-    std::string command_;
-    bool dryRun_;
+    std::optional<history::Operation> operation_;
     HistoryOptions history_;
     std::unique_ptr<history::Recorder> recorder_;
     std::mutex mutex_;

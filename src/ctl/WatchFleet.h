@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/Commands.h"
+#include "ctl/TransmitterCommands.h"
 
 namespace ctl {
 

@@ -1,5 +1,6 @@
-// The tool's commands. Each per-transmitter command works on the transmitter the session has
-// connected, writes its text (or fills its JSON) and returns its exit code; failures raise
+// The commands that work on transmitters: list, info, read and diff (ReadCommands.cpp), write
+// and zero (ChangeCommands.cpp). Each per-transmitter command works on the transmitter the session
+// has connected, writes its text (or fills its JSON) and returns its exit code; failures raise
 // ToolError.
 #pragma once
 

@@ -7,8 +7,8 @@
 
 #include "platform/CheckedArithmetic.h"
 #include "config/Units.h"
+#include "ctl/TransmitterCommands.h"
 #include "device/Zero.h"
-#include "ctl/Commands.h"
 #include "ctl/Interrupt.h"
 #include "ctl/ToolError.h"
 #include "ctl/Watch.h"

@@ -1,4 +1,5 @@
-#include "ctl/Commands.h"
+// The commands that only read: list, info, read and diff, and what the reports of all share.
+#include "ctl/TransmitterCommands.h"
 
 #include <cstdlib>
 #include <memory>
