@@ -8,6 +8,7 @@
 #include "SimulatorLibrary.h"
 #include "app/MainF.h"
 #include "device/Fix64usb.h"
+#include "app/DeviceSession.h"
 #include "device/Transmitter.h"
 
 class NoDialogs final : public UserDialogs {
@@ -23,7 +24,7 @@ inline TMainF* NewSimulatorWindow() {
     auto* window = new TMainF(std::make_unique<NoDialogs>());
     window->Timer1->stop();
     window->Timer3->stop();
-    window->createDeviceLink = [] { return std::make_unique<device::Transmitter>(std::make_unique<SimulatorLibrary>()); };
+    window->session().createTransmitter = [] { return std::make_unique<device::Transmitter>(std::make_unique<SimulatorLibrary>()); };
     window->CCmPoStartu();
     return window;
 }

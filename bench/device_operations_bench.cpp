@@ -32,7 +32,7 @@ BENCHMARK(BM_ReadConfiguration)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void BM_OneExchange(benchmark::State& state) {
     TMainF& window = ConnectedWindow();
     uint8_t block[36];
-    for (auto _ : state) window.deviceLink->transport().ReadEeprom(67, block, 36);
+    for (auto _ : state) window.session().transmitter().transport().ReadEeprom(67, block, 36);
 }
 BENCHMARK(BM_OneExchange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

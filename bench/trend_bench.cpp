@@ -47,7 +47,7 @@ TMainF& Window() {
     static TMainF* window = [] {
         TMainF* w = NewSimulatorWindow();
         w->checkActualValue->setChecked(true);
-        FillDay(w->trendHistory);
+        FillDay(w->session().trendHistory());
         return w;
     }();
     return *window;

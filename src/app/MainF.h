@@ -7,10 +7,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/UserDialogs.h"
 #include "config/WorkingState.h"
-#include "trend/TrendHistory.h"
 
 class QtLanguage;
 class QAction;
@@ -27,9 +27,10 @@ class QRadioButton;
 class QStatusBar;
 class QTimer;
 class QWidget;
+class DeviceSession;
 class TTrendWindow;
-class THistoryWindow;
-class TWindowHistory;
+class HistoryBrowser;
+class WindowRecorder;
 
 namespace platform {
 class InstanceLock;
@@ -98,29 +99,18 @@ public:
 
     // --- the trend
     void menuTrendClick();
-    // Adds the poll's sample to the trend: the value in Pa and the lamps as they show now.
-    void AddTrendSample(float value);
-    // The poll stopped (the link lost, or "Actual value" unticked): the trend breaks its line.
-    void TrendPollStopped(trend::TrendEventKind why);
-    // A mark on the trend's time axis (configuration written, zero correction, unit changed).
-    void AddTrendEvent(trend::TrendEventKind kind);
-    // The trend's time: ms since the Unix epoch, from trendClock when set.
-    int64_t TrendNow() const;
-    // The successful polls' samples, for the life of the process.
-    trend::TrendHistory trendHistory;
-    // The time of a sample in ms since the Unix epoch (tests put their own clock here).
-    std::function<int64_t()> trendClock;
     TTrendWindow* trendWindow = nullptr;  // created when first opened, then hidden and shown
 
     // --- the commissioning history (MainF_history.cpp)
     void menuHistoryClick();
     void menuReportClick();
-    TWindowHistory* windowHistory = nullptr;  // keeps the records of read, write and zero
-    THistoryWindow* historyWindow = nullptr;  // created when first opened
+    WindowRecorder* windowRecorder = nullptr;  // keeps the records of read, write and zero
+    HistoryBrowser* historyBrowser = nullptr;  // created when first opened
     QAction* menuHistory = nullptr;           // View > History...
     QAction* menuReport = nullptr;            // File > Commissioning report...
     QWidget* reportDialog = nullptr;          // the report last shown
     QLabel* historyIndicator = nullptr;       // in the status bar, shown only while records are not kept
+    QLabel* linkIndicator = nullptr;          // in the status bar, shown while the transmitter does not answer
     QLabel* accessIndicator = nullptr;        // in the status bar, shown while the system denies the transmitter
 
     void InitWorkingState();
@@ -138,10 +128,9 @@ public:
 
     UserDialogs& dialogs() { return *dialogs_; }
 
-    // The one link to the transmitter, created by the first connection.
-    std::unique_ptr<device::Transmitter> deviceLink;
-    // How the connection creates it (tests bind it to an in-process device).
-    std::function<std::unique_ptr<device::Transmitter>()> createDeviceLink;
+    // The session with the transmitter: the link, the poll's samples, the display scale. The
+    // other windows and the records observe it.
+    DeviceSession& session() { return *session_; }
 
     // --- controls (object names equal these member names)
     QWidget* panelLeft = nullptr;
@@ -225,10 +214,12 @@ private:
     bool MarkRequest(int32_t code);
     // Runs the request marked while a poll ran, if any.
     void DispatchPendingRequest();
-    // The link; raises as a silent device when there is no link yet.
-    device::Transmitter& Link();
     // Takes a read of the configuration into the working state and the boxes as it arrives.
     class ReadIntoWindow;
+    // Clears requestPending when it goes, on every way out of a request's handler.
+    class RequestScope;
+    // The live value's look: live, or stale since the link was lost (sinceMs).
+    void ShowLinkState(std::optional<int64_t> lostSinceMs);
     // A message box with translated text and caption.
     BoxAnswer Say(std::u16string_view text, std::u16string_view caption, BoxButtons buttons = BoxButtons::Ok);
     // A message box with a text already made and a translated caption.
@@ -252,6 +243,7 @@ private:
     void Guarded(const std::function<void()>& work);
 
     std::unique_ptr<UserDialogs> dialogs_;
+    DeviceSession* session_ = nullptr;
     std::unique_ptr<QtLanguage> qtLanguage_;
     std::unique_ptr<platform::InstanceLock> instanceGuard_;
     QLabel* statusPanel_ = nullptr;

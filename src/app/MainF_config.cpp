@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/MainF.h"
-#include "device/Transmitter.h"
 #include "app/QtText.h"
-#include "app/WindowHistory.h"
+#include "app/DeviceSession.h"
+#include "app/RequestScope.h"
 #include "history/Steps.h"
 #include "device/ByteCodec.h"
 #include "platform/CheckedArithmetic.h"
@@ -15,7 +15,6 @@
 #include "device/Configuration.h"
 #include "config/Units.h"
 #include "device/Zero.h"
-#include "device/Fix64usb.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 
@@ -65,20 +64,21 @@ private:
 
 void TMainF::CmVycist() {
     if (!MarkRequest(config::prReadConfiguration)) return;
-    device::ConfigurationCollector collected;  // for the history
-    try {
-        ReadIntoWindow window(*this);
-        ReadIntoBoth into(window, collected);
-        Link().ReadConfiguration(0, eepromImage, into);
-        buttonWriteConfiguration->setEnabled(true);
-        if (windowHistory != nullptr) windowHistory->ReadDone(collected.configuration);
-    } catch (...) {
-        if (windowHistory != nullptr) windowHistory->ReadFailed(collected);
-        requestPending = false;
+    bool read = false;
+    {
+        const RequestScope request(*this);
+        try {
+            ReadIntoWindow window(*this);
+            session().ReadConfiguration(eepromImage, window);
+            buttonWriteConfiguration->setEnabled(true);
+            read = true;
+        } catch (...) {
+        }
+    }
+    if (!read) {
         if (!startupRead) Say(text::ErrorReadingConfiguration, text::Error);
         return;
     }
-    requestPending = false;
     if (isPressure) checkPressureClick();
     else checkHeightLiquidColumnClick();
     if (!startupRead) Say(text::ConfigurationSuccessfullyRead, text::Message);
@@ -90,40 +90,35 @@ void TMainF::CmKonfigurace() {
         return;
     }
     if (!MarkRequest(config::prWriteConfiguration)) return;
-    device::WriteStage stage = device::WriteStage::Opening;
-    device::DeviceConfiguration written;  // for the history
-    written.nominalRange = nominalRange;
-    try {
-        std::array<device::OutputRecord, device::OutputCount>& outputs = written.outputs;
-        for (size_t i = 0; i < device::OutputCount; ++i) {
-            // The index -1 of an empty mode list becomes 255 in its low byte.
-            const auto mode = static_cast<uint8_t>(comboBoxConfiguration[i]->currentIndex() & 0xFF);
-            outputs[i] = {outputLower[i], outputHigher[i], mode};
+    bool written = false;
+    {
+        const RequestScope request(*this);
+        try {
+            std::array<device::OutputRecord, device::OutputCount> outputs;
+            for (size_t i = 0; i < device::OutputCount; ++i) {
+                // The index -1 of an empty mode list becomes 255 in its low byte.
+                const auto mode = static_cast<uint8_t>(comboBoxConfiguration[i]->currentIndex() & 0xFF);
+                outputs[i] = {outputLower[i], outputHigher[i], mode};
+            }
+            // The box's text is converted only after command 2, as part of the conversation.
+            session().WriteConfiguration(
+                nominalRange, [this] { return platform::CheckedToFloat(SpecificGravityText()); }, outputs, eepromImage);
+            written = true;
+        } catch (...) {
         }
-        // The box's text is converted only after command 2, as part of the conversation.
-        Link().WriteConfiguration(
-            0, [this, &written] { return written.specificGravity = platform::CheckedToFloat(SpecificGravityText()); },
-            outputs, eepromImage, &stage);
-        if (windowHistory != nullptr) windowHistory->WriteDone(written);
-    } catch (...) {
-        if (windowHistory != nullptr) windowHistory->WriteFailed(stage);
-        requestPending = false;
-        Say(text::ErrorWritingConfiguration, text::Error);
-        return;
     }
-    requestPending = false;
-    AddTrendEvent(trend::TrendEventKind::ConfigurationWritten);
-    Say(text::ConfigurationSuccessfullyWritten, text::Message);
+    Say(written ? text::ConfigurationSuccessfullyWritten : text::ErrorWritingConfiguration,
+        written ? text::Message : text::Error);
 }
 
 void TMainF::CmKorekce() {
     if (!MarkRequest(config::prZeroCorrection)) return;
-    const char* step = history::ZeroMeasurementStep;  // for the history
+    const RequestScope request(*this);
+    const char* step = history::ZeroMeasurementStep;  // for the records
     std::optional<device::ZeroReadings> measured;
     try {
         Say(text::SetZeroPressure, text::Message);
-        device::Transmitter& link = Link();
-        const device::ZeroReadings readings = link.MeasureZero(0);
+        const device::ZeroReadings readings = session().MeasureZero();
         measured = readings;
         const float error = device::ZeroError(readings, displayFactor);
         const std::u16string question = lang::TranslateWithColon(text::ZeroErrorIs) +
@@ -131,21 +126,14 @@ void TMainF::CmKorekce() {
                                         lang::Translate(text::FixThisError);
         if (SayMade(question, text::Message, BoxButtons::YesNo) == BoxAnswer::Yes) {
             step = history::ZeroWriteStep;
-            const float offset = link.ApplyZero(readings);
-            AddTrendEvent(trend::TrendEventKind::ZeroCorrection);
-            if (windowHistory != nullptr) windowHistory->ZeroDone(readings, offset);
+            session().ApplyZero(readings);
             Say(text::CorrectionImplemented, text::Message);
-            requestPending = false;
             return;
         }
         step = history::ZeroClosingStep;
-        link.DeclineZero();
-        if (windowHistory != nullptr) windowHistory->ZeroDone(readings, std::nullopt);
+        session().DeclineZero(readings);
     } catch (...) {
-        if (windowHistory != nullptr) windowHistory->ZeroFailed(step, measured);
+        session().ZeroFailed(step, measured);
         Say(text::ErrorZeroCorrection, text::Error);
-        requestPending = false;
-        return;
     }
-    requestPending = false;
 }

@@ -5,23 +5,24 @@
 #include <QMenu>
 #include <QStatusBar>
 
-#include "app/HistoryWindow.h"
+#include "app/HistoryBrowser.h"
 #include "app/MainF.h"
 #include "app/QtText.h"
 #include "app/ReportDialog.h"
-#include "app/WindowHistory.h"
+#include "app/WindowRecorder.h"
 #include "files/Settings.h"
 #include "history/Report.h"
 #include "platform/Text.h"
-#include "device/Transmitter.h"
+#include "app/DeviceSession.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 
 void TMainF::SetUpHistory() {
-    windowHistory = new TWindowHistory(history::HistoryStore::DefaultPath(), files::LoadPlantDatabaseUrl, this);
-    windowHistory->changed = [this] {
+    windowRecorder = new WindowRecorder(history::HistoryStore::DefaultPath(), files::LoadPlantDatabaseUrl, this);
+    windowRecorder->Observe(session());
+    windowRecorder->changed = [this] {
         ShowHistoryProblem();
-        if (historyWindow != nullptr && historyWindow->isVisible()) historyWindow->Refresh();
+        if (historyBrowser != nullptr && historyBrowser->isVisible()) historyBrowser->Refresh();
     };
     menuHistory = menuView->addAction(QStringLiteral("History..."));
     menuHistory->setObjectName(QStringLiteral("menuHistory"));
@@ -42,38 +43,37 @@ void TMainF::ApplyHistoryTexts() {
     menuHistory->setText(Q(lang::TranslateWithEllipsis(text::History)));
     menuReport->setText(Q(lang::TranslateWithEllipsis(text::CommissioningReport)));
     historyIndicator->setText(Q(lang::Translate(text::HistoryNotKept)));
-    if (historyWindow != nullptr) historyWindow->ApplyTexts();
+    if (historyBrowser != nullptr) historyBrowser->ApplyTexts();
 }
 
 void TMainF::ShowHistoryProblem() {
-    const std::string problem = windowHistory->problem();
+    const std::string problem = windowRecorder->problem();
     historyIndicator->setToolTip(QString::fromStdString(problem));
     historyIndicator->setVisible(!problem.empty());
 }
 
 void TMainF::menuHistoryClick() {
-    if (historyWindow == nullptr) historyWindow = new THistoryWindow(*windowHistory, this);
-    historyWindow->Refresh();
-    historyWindow->show();
-    historyWindow->raise();
-    historyWindow->activateWindow();
+    if (historyBrowser == nullptr) historyBrowser = new HistoryBrowser(*windowRecorder, this);
+    historyBrowser->Refresh();
+    historyBrowser->show();
+    historyBrowser->raise();
+    historyBrowser->activateWindow();
 }
 
 void TMainF::menuReportClick() {
     // The transmitter attached: the serial number Device Info showed, else asked for now (only
     // between polls and requests, as any request of the operator's).
-    std::optional<uint16_t> serial = windowHistory->serial();
+    std::optional<uint16_t> serial = windowRecorder->serial();
     if (!serial && !pollBusy && !requestPending) {
         try {
-            serial = Link().ReadSerialNumber(0);
-            windowHistory->SerialKnown(*serial);
+            serial = session().ReadSerialNumber();
         } catch (...) {
         }
     }
     std::vector<history::Record> records;
     std::string error;
     if (serial) {
-        if (history::HistoryStore* store = windowHistory->recorder().Store(error))
+        if (history::HistoryStore* store = windowRecorder->recorder().Store(error))
             error = store->Query({*serial, std::nullopt, 0}, records);
     }
     const std::optional<history::ReportContent> content = history::ChooseReportContent(records);

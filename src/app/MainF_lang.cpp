@@ -12,6 +12,7 @@
 #include "app/MainF.h"
 #include "app/QtLanguage.h"
 #include "app/QtText.h"
+#include "app/DeviceSession.h"
 #include "app/TrendWindow.h"
 #include "config/OutputMode.h"
 #include "lang/Lang.h"
@@ -39,6 +40,7 @@ void TMainF::ApplyWindowTexts() {
     if (trendWindow != nullptr) trendWindow->ApplyTexts();
     ApplyHistoryTexts();
     accessIndicator->setText(T(text::NoAccessToTransmitter));
+    ShowLinkState(session().lostSince());
     groupBoxTypeOfMeasurement->setTitle(T(text::TypeOfMeasurement));
     captionLengthUnits->setTitle(T(text::UnitsOfLength));
     captionPressureUnits->setTitle(T(text::PressureUnits));

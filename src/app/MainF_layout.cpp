@@ -251,6 +251,12 @@ void TMainF::BuildStatusBar() {
                                 QString::fromUtf8(platform::UsbAccessFix()));
     accessIndicator->hide();
     StatusBar1->addPermanentWidget(accessIndicator);
+    // Shown from a lost link until the transmitter answers again, with the time of its last reply.
+    linkIndicator = new QLabel(StatusBar1);
+    linkIndicator->setObjectName(QStringLiteral("linkIndicator"));
+    linkIndicator->setStyleSheet(QStringLiteral("color: #b00000;"));
+    linkIndicator->hide();
+    StatusBar1->addPermanentWidget(linkIndicator);
     setStatusBar(StatusBar1);
 }
 

@@ -1,7 +1,7 @@
 // Creation, the one-shot start-up step, closing and the About box.
 #include "app/MainF.h"
-#include "device/Transmitter.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DeviceSession.h"
 #include "app/Oprog.h"
 #include "app/QtLanguage.h"
 #include "app/WindowLook.h"
-#include "device/Fix64usb.h"
 #include "files/Settings.h"
 #include "lang/Lang.h"
 #include "platform/InstanceLock.h"
@@ -43,8 +43,15 @@ TMainF::TMainF(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtUserDialogs>()),
       qtLanguage_(std::make_unique<QtLanguage>()) {
     MainF = this;
+    session_ = new DeviceSession(this);
+    session_->setObjectName(QStringLiteral("deviceSession"));
+    session_->linkFree = [this] { return !requestPending && !pollBusy; };
     BuildLayout();
     BindEvents();
+    connect(session_, &DeviceSession::linkLost, this, [this](qint64 sinceMs) { ShowLinkState(sinceMs); });
+    connect(session_, &DeviceSession::linkRegained, this, [this] { ShowLinkState(std::nullopt); });
+    // As the operator's tick: re-opens the pipes, the poll goes on.
+    connect(session_, &DeviceSession::resumed, this, [this] { checkActualValue->setChecked(true); });
     CmCreate();
     Timer1->start();
     Timer3->start();

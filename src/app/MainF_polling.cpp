@@ -7,15 +7,16 @@
 #include <QStatusBar>
 
 #include "app/MainF.h"
-#include "app/WindowHistory.h"
+#include "app/DeviceSession.h"
 #include "app/QtText.h"
+#include "app/RequestScope.h"
 #include "config/Units.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 #include "platform/NumberText.h"
 #include "platform/Sleep.h"
-#include "device/Transmitter.h"
 #include "config/OutputEvaluation.h"
+#include "trend/TrendChart.h"
 
 namespace {
 
@@ -39,14 +40,8 @@ bool TMainF::MarkRequest(int32_t code) {
     return !pollBusy;
 }
 
-device::Transmitter& TMainF::Link() {
-    if (!deviceLink) throw device::DeviceError(device::ErrNoReply);
-    return *deviceLink;
-}
-
 bool TMainF::ConnectDevice() {
-    if (!deviceLink) deviceLink = createDeviceLink ? createDeviceLink() : std::make_unique<device::Transmitter>();
-    const device::Connection connection = deviceLink->Connect(0);  // a missing library raises
+    const device::Connection connection = session().Connect();  // a missing library raises
     SetStatusText(QString());
     accessIndicator->setVisible(connection.noAccess);
     if (connection.answered) return true;
@@ -58,9 +53,9 @@ bool TMainF::ConnectDevice() {
 }
 
 void TMainF::checkActualValueClick() {
-    if (!checkActualValue->isChecked()) TrendPollStopped(trend::TrendEventKind::Stopped);
-    if (!deviceLink) return;
-    deviceLink->Reopen(0);
+    session().SetPolling(checkActualValue->isChecked());
+    if (!checkActualValue->isChecked()) session().PollStopped(trend::TrendEventKind::Stopped);
+    session().Reopen();
 }
 
 bool TMainF::EvaluateOutput(float value, float lower, float higher, int32_t mode) {
@@ -71,27 +66,39 @@ bool TMainF::EvaluateOutput(float value, float lower, float higher, int32_t mode
 }
 
 void TMainF::Timer1Timer() {
-    if (!deviceLink || requestPending || !checkActualValue->isChecked() || pollBusy) return;
+    if (!session().HasTransmitter() || requestPending || !checkActualValue->isChecked() || pollBusy) return;
     pollBusy = true;
     Hvezdicka->setText(QStringLiteral("*"));
     Hvezdicka->repaint();
-    const device::PollResult poll = deviceLink->Poll();
+    const device::PollResult poll = session().Poll();  // a lost link is noted before the untick below
     if (poll.value) {
         const float value = *poll.value;
         ShowLiveValue(Q(config::FormatNumber(static_cast<double>(value) * displayFactor, displayDecimals) + u" " +
                         displayUnit));
-        for (size_t i = 0; i < device::OutputCount; ++i)
+        uint8_t lamps = 0;
+        for (size_t i = 0; i < device::OutputCount; ++i) {
             if (EvaluateOutput(value, outputLower[i], outputHigher[i], comboBoxConfiguration[i]->currentIndex()))
                 AHMLed[i]->setValue(outputState ? 1 : 0);
-        AddTrendSample(value);
+            if (AHMLed[i]->value() == 1) lamps |= static_cast<uint8_t>(1u << i);
+        }
+        session().AddSample(value, lamps, outputLower, outputHigher);
     } else if (poll.linkLost) {
-        TrendPollStopped(trend::TrendEventKind::LinkLost);  // before the untick, which would say "stopped"
         checkActualValue->setChecked(false);  // re-opens the pipes through its handler
         for (QProgressBar* lamp : AHMLed) lamp->setValue(0);
     }
     Hvezdicka->setText(QStringLiteral(" "));
     pollBusy = false;
     DispatchPendingRequest();
+}
+
+void TMainF::ShowLinkState(std::optional<int64_t> lostSinceMs) {
+    linkIndicator->setVisible(lostSinceMs.has_value());
+    if (lostSinceMs)
+        linkIndicator->setText(Q(lang::Translate(text::NoReplySince)) + u' ' +
+                               QString::fromStdString(trend::LocalClockTime(*lostSinceMs)));
+    // The last value stays readable, but never looks live.
+    Aktualni->setStyleSheet(lostSinceMs ? QStringLiteral("color: #a0a0a0; background-color: white;")
+                                        : QStringLiteral("color: black; background-color: white;"));
 }
 
 void TMainF::DispatchPendingRequest() {
@@ -107,15 +114,14 @@ void TMainF::DispatchPendingRequest() {
 
 void TMainF::CmDeviceInfo() {
     if (!MarkRequest(config::prDeviceInfo)) return;
+    const RequestScope request(*this);
     uint16_t serial = 0;
     bool read = false;
     try {
-        serial = Link().ReadSerialNumber(0);
-        if (windowHistory != nullptr) windowHistory->SerialKnown(serial);
+        serial = session().ReadSerialNumber();
         read = true;
     } catch (...) {
         Say(text::DeviceNotReply, text::Error);
     }
     if (read) SayMade(lang::TranslateFormat(text::SerialNumberIs, serial), text::DeviceInfo);
-    requestPending = false;
 }

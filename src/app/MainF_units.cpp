@@ -5,7 +5,7 @@
 
 #include "app/MainF.h"
 #include "app/QtText.h"
-#include "app/TrendWindow.h"
+#include "app/DeviceSession.h"
 #include "config/Units.h"
 
 namespace {
@@ -28,13 +28,11 @@ void TMainF::ShowMeasurementType(bool pressure) {
     EnablePressureUnits(pressure);
     EnableLengthUnits(!pressure);
     // Each type keeps its own unit; the display takes a copy of the one shown.
-    const std::u16string shownBefore = displayUnit;
     displayFactor = pressure ? pressureFactor : lengthFactor;
     displayDecimals = pressure ? pressureDecimals : lengthDecimals;
     displayUnit = pressure ? pressureUnit : lengthUnit;
     RefreshDisplay();
-    if (displayUnit != shownBefore) AddTrendEvent(trend::TrendEventKind::DisplayChanged);
-    if (trendWindow != nullptr) trendWindow->DisplayChanged();
+    session().SetDisplay({displayFactor, displayDecimals, displayUnit});
 }
 
 void TMainF::SelectPressureUnit(int32_t index) {

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "app/ErrorReport.h"
-#include "app/MainF.h"
+#include "app/UserDialogs.h"
 #include "app/QtText.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
@@ -54,11 +54,13 @@ void TElidedLabel::paintEvent(QPaintEvent*) {
     painter.drawText(area, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
 }
 
-TTrendRecording::TTrendRecording(TMainF& main, QWidget* window, QLabel* state, QPushButton* button)
-    : QObject(window), clock(SteadyMs), main_(main), window_(window), state_(state), button_(button) {
+TTrendRecording::TTrendRecording(UserDialogs& dialogs, QStatusBar* statusBar, QWidget* window, QLabel* state,
+                                 QPushButton* button)
+    : QObject(window), clock(SteadyMs), dialogs_(dialogs), statusBar_(statusBar), window_(window), state_(state),
+      button_(button) {
     quietTimer_ = new QTimer(this);
     quietTimer_->setInterval(1000);
-    connect(quietTimer_, &QTimer::timeout, this, [this] { RunReportingErrors(main_.dialogs(), window_, [this] { CheckQuiet(); }); });
+    connect(quietTimer_, &QTimer::timeout, this, [this] { RunReportingErrors(dialogs_, window_, [this] { CheckQuiet(); }); });
 }
 
 // The indicator belongs to the main window's status bar, which deletes it.
@@ -71,17 +73,17 @@ void TTrendRecording::Click(QString& csvFolder) {
         return;
     }
     // A recording appends to an existing file, so nothing is replaced.
-    const std::optional<QString> path = main_.dialogs().AskSaveFile(window_, TrendCsvDialog(text::RecordToFile, false, csvFolder));
+    const std::optional<QString> path = dialogs_.AskSaveFile(window_, TrendCsvDialog(text::RecordToFile, false, csvFolder));
     if (!path) return;
     csvFolder = QFileInfo(*path).absolutePath();
     files::RecordStart start = recorder_.Start(LocalPath(*path));
     if (start == files::RecordStart::ForeignFile &&
-        main_.dialogs().ShowMessage(window_, T(text::AppendToForeignFile) + u'\n' + *path, T(text::Message),
+        dialogs_.ShowMessage(window_, T(text::AppendToForeignFile) + u'\n' + *path, T(text::Message),
                                     BoxButtons::YesNo) == BoxAnswer::Yes)
         start = recorder_.Start(LocalPath(*path), true);
     if (start == files::RecordStart::Started) Started();
     else if (start != files::RecordStart::ForeignFile)
-        main_.dialogs().ShowMessage(window_,
+        dialogs_.ShowMessage(window_,
                                     (start == files::RecordStart::NotAFile ? T(text::NotARegularFile) : T(text::CannotWriteFile)) +
                                         u'\n' + *path,
                                     T(text::Error), BoxButtons::Ok);
@@ -93,10 +95,10 @@ void TTrendRecording::Started() {
     lastSampleMs_ = WallMs();
     quiet_ = false;
     quietTimer_->start();
-    if (indicator_ == nullptr) {
-        indicator_ = new QLabel(main_.StatusBar1);
+    if (indicator_ == nullptr && statusBar_ != nullptr) {
+        indicator_ = new QLabel(statusBar_);
         indicator_->setObjectName(QStringLiteral("recordingIndicator"));
-        main_.StatusBar1->addPermanentWidget(indicator_);
+        statusBar_->addPermanentWidget(indicator_);
     }
 }
 
@@ -105,7 +107,7 @@ void TTrendRecording::SampleAdded(const trend::TrendSample& sample, const files:
     if (!recorder_.Append(sample, scale)) {
         ShowState();
         // After the poll: a box now would hold the poll open in its nested event loop.
-        QTimer::singleShot(0, this, [this] { RunReportingErrors(main_.dialogs(), window_, [this] { ReportStopped(); }); });
+        QTimer::singleShot(0, this, [this] { RunReportingErrors(dialogs_, window_, [this] { ReportStopped(); }); });
         return;
     }
     lastSampleSteadyMs_ = clock();
@@ -147,6 +149,6 @@ void TTrendRecording::ShowState() {
 }
 
 void TTrendRecording::ReportStopped() {
-    main_.dialogs().ShowMessage(window_, T(text::RecordingStopped) + u'\n' + QFile::decodeName(recorder_.path().c_str()),
+    dialogs_.ShowMessage(window_, T(text::RecordingStopped) + u'\n' + QFile::decodeName(recorder_.path().c_str()),
                                 T(text::Error), BoxButtons::Ok);
 }

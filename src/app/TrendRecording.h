@@ -15,7 +15,7 @@
 
 class QPushButton;
 class QTimer;
-class TMainF;
+class QStatusBar;
 
 // The file dialog of the trend's CSV files; fields not set here keep their defaults.
 FileDialogSettings TrendCsvDialog(std::u16string_view title, bool confirmOverwrite, const QString& folder);
@@ -33,8 +33,9 @@ protected:
 
 class TTrendRecording : public QObject {
 public:
-    // window: the owner of the dialogs; state and button: the window's controls it keeps.
-    TTrendRecording(TMainF& main, QWidget* window, QLabel* state, QPushButton* button);
+    // statusBar: where the indicator shows (the main window's; null for none); window: the owner of
+    // the dialogs; state and button: the window's controls it keeps.
+    TTrendRecording(UserDialogs& dialogs, QStatusBar* statusBar, QWidget* window, QLabel* state, QPushButton* button);
     ~TTrendRecording() override;
 
     // Starts a recording (asking for the file) or stops the one running.
@@ -52,7 +53,8 @@ private:
     void Started();
     void ReportStopped();
 
-    TMainF& main_;
+    UserDialogs& dialogs_;
+    QStatusBar* statusBar_;
     QWidget* window_;
     QLabel* state_;
     QPushButton* button_;

@@ -17,19 +17,17 @@
 #include <limits>
 
 #include "app/ErrorReport.h"
-#include "app/MainF.h"
+#include "app/DeviceSession.h"
 #include "app/QtText.h"
 #include "app/TrendPlace.h"
 #include "app/TrendPlot.h"
 #include "app/TrendRecording.h"
 #include "config/Units.h"
-#include "device/Fix64usb.h"
 #include "files/ParseNumber.h"
 #include "files/Settings.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 #include "platform/AtomicFile.h"
-#include "device/Transmitter.h"
 
 namespace {
 
@@ -46,13 +44,13 @@ Control* Make(const char* name, Args&&... args) {
 }
 
 constexpr int64_t EmptySpanMs = 60'000;
-constexpr int ResumeIntervalMs = 3000;
 constexpr int64_t LeastViewMs = 10'000;
 constexpr int64_t MostViewMs = 366LL * 86'400'000;
 
 }  // namespace
 
-TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(main) {
+TTrendWindow::TTrendWindow(DeviceSession& session, UserDialogs& dialogs, QStatusBar* statusBar, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), dialogs_(dialogs) {
     setObjectName(QStringLiteral("TrendWindow"));
     setAttribute(Qt::WA_QuitOnClose, false);  // closing the main window ends the program
 
@@ -63,7 +61,7 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
     buttonSaveCsv = Make<QPushButton>("buttonSaveCsv");
     buttonRecord = Make<QPushButton>("buttonRecord");
     checkResume = Make<QCheckBox>("checkResume");
-    checkResume->setChecked(files::LoadTrendResume());
+    checkResume->setChecked(session_.resumeByItself());
     buttonLive = Make<QPushButton>("buttonLive");
     captionAxis = Make<QLabel>("captionAxis");
     axisChooser = Make<QComboBox>("axisChooser");
@@ -85,9 +83,6 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
     notice = Make<QLabel>("notice");
     notice->setWordWrap(true);
     plot = Make<TTrendPlot>("plot");
-    resumeTimer = new QTimer(this);
-    resumeTimer->setObjectName(QStringLiteral("resumeTimer"));
-    resumeTimer->setInterval(ResumeIntervalMs);
 
     auto* controls = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(captionSpan), static_cast<QWidget*>(spanChooser),
@@ -117,7 +112,7 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
     spanChooser->setCurrentIndex(1);  // 10 min
     for (size_t i = 0; i < device::OutputCount; ++i) outputChooser->addItem(QString());
     outputChooser->setCurrentIndex(0);
-    recording_ = std::make_unique<TTrendRecording>(main_, this, recordingState, buttonRecord);
+    recording_ = std::make_unique<TTrendRecording>(dialogs_, statusBar, this, recordingState, buttonRecord);
 
     auto guarded = [this](void (TTrendWindow::*handler)()) {
         return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
@@ -140,8 +135,11 @@ TTrendWindow::TTrendWindow(TMainF& main) : QWidget(&main, Qt::Window), main_(mai
     connect(checkResume, &QCheckBox::toggled, this, [this](bool on) { Guarded([this, on] { ResumeToggled(on); }); });
     connect(buttonSaveCsv, &QPushButton::clicked, this, guarded(&TTrendWindow::SaveCsvClick));
     connect(buttonRecord, &QPushButton::clicked, this, guarded(&TTrendWindow::RecordClick));
-    connect(main_.checkActualValue, &QCheckBox::toggled, this, guarded(&TTrendWindow::Refresh));
-    connect(resumeTimer, &QTimer::timeout, this, guarded(&TTrendWindow::TryResume));
+    connect(&session_, &DeviceSession::sampleAdded, this, guarded(&TTrendWindow::SampleAdded));
+    connect(&session_, &DeviceSession::pollStopped, this, guarded(&TTrendWindow::PollStopped));
+    connect(&session_, &DeviceSession::linkLost, this, guarded(&TTrendWindow::PollStopped));
+    connect(&session_, &DeviceSession::pollingChanged, this, guarded(&TTrendWindow::Refresh));
+    connect(&session_, &DeviceSession::displayChanged, this, guarded(&TTrendWindow::DisplayChanged));
 
     Place();
     ApplyTexts();
@@ -179,7 +177,7 @@ void TTrendWindow::ApplyTexts() {
 }
 
 files::DisplayScale TTrendWindow::Scale() const {
-    return {main_.displayFactor, main_.displayDecimals, main_.displayUnit};
+    return session_.display();
 }
 
 int TTrendWindow::ChartColumns() const { return plot->Columns(); }
@@ -193,7 +191,7 @@ void TTrendWindow::Refresh() {
     recording_->ShowState();
     ShowNotice();
 
-    const trend::TrendHistory& history = main_.trendHistory;
+    const trend::TrendHistory& history = session_.trendHistory();
     const trend::TrendSpan span = trend::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
     trend::SpanRange range = ShownRange();
     if (history.empty()) {
@@ -211,8 +209,8 @@ void TTrendWindow::Refresh() {
     input.decimals = scale.decimals;
     input.unit = Q(scale.unit);
     input.output = output;
-    input.lower = main_.outputLower[output] * scale.factor;
-    input.higher = main_.outputHigher[output] * scale.factor;
+    input.lower = session_.lower()[output] * scale.factor;
+    input.higher = session_.higher()[output] * scale.factor;
     // To just past the right edge: a change noted with the newest sample shows at the edge.
     input.thresholds = history.thresholds.Segments(output, range.startMs, std::max(range.endMs, range.startMs) + 1);
     input.axis = static_cast<trend::AxisMode>(std::clamp(axisChooser->currentIndex(), 0, 2));
@@ -229,12 +227,12 @@ void TTrendWindow::Refresh() {
 }
 
 void TTrendWindow::ShowNotice() {
-    const trend::TrendHistory& history = main_.trendHistory;
+    const trend::TrendHistory& history = session_.trendHistory();
     QString text;
     if (history.linkLost()) {
         const int64_t since = history.empty() ? history.LatestMs() : history.Newest().timeMs;
         text = T(text::NoReplySince) + u' ' + QString::fromStdString(trend::LocalClockTime(since));
-    } else if (!main_.checkActualValue->isChecked()) {
+    } else if (!session_.polling()) {
         text = history.empty() ? T(text::TickActualValue) : T(text::PollStopped);
     }
     notice->setText(text);
@@ -244,21 +242,21 @@ void TTrendWindow::ShowNotice() {
 trend::SpanRange TTrendWindow::ShownRange() const {
     if (view_) {
         trend::SpanRange range = *view_;
-        range.first = main_.trendHistory.FirstAtOrAfter(range.startMs);
-        range.last = main_.trendHistory.FirstAtOrAfter(range.endMs + 1);
+        range.first = session_.trendHistory().FirstAtOrAfter(range.startMs);
+        range.last = session_.trendHistory().FirstAtOrAfter(range.endMs + 1);
         return range;
     }
     const trend::TrendSpan span = trend::TrendSpans[std::max(spanChooser->currentIndex(), 0)];
     // Live, the right edge is the newest sample or mark, so that a lost link shows at the edge.
-    const int64_t edge = frozenEdgeMs_ ? *frozenEdgeMs_ : main_.trendHistory.LatestMs();
-    return trend::RangeOfSpan(main_.trendHistory, span, &edge);
+    const int64_t edge = frozenEdgeMs_ ? *frozenEdgeMs_ : session_.trendHistory().LatestMs();
+    return trend::RangeOfSpan(session_.trendHistory(), span, &edge);
 }
 
 void TTrendWindow::ShowStatistics(const trend::SpanRange& range) {
     statisticsPending_ = false;
     const files::DisplayScale scale = Scale();
     const double factor = scale.factor;
-    const trend::SpanStatistics stats = trend::Statistics(main_.trendHistory, range.first, range.last);
+    const trend::SpanStatistics stats = trend::Statistics(session_.trendHistory(), range.first, range.last);
     auto shownValue = [&](double pa) {
         return stats.count == 0 ? QStringLiteral("-")
                                 : Q(config::FormatNumber(pa * factor, scale.decimals)) + u' ' + Q(scale.unit);
@@ -277,44 +275,20 @@ bool TTrendWindow::ChangesTheChart(const trend::TrendSample& newest) const {
 }
 
 void TTrendWindow::SampleAdded() {
-    recording_->SampleAdded(main_.trendHistory.Newest(), Scale());
-    if (resumeTimer->isActive()) resumeTimer->stop();
+    recording_->SampleAdded(session_.trendHistory().Newest(), Scale());
     if (!isVisible() || frozenEdgeMs_ || view_) return;
     if (notice->isVisible()) ShowNotice();
     // A long span moves by a pixel column only every few minutes: between those redraws only
     // the numbers change.
-    if (ChangesTheChart(main_.trendHistory.Newest())) Soon(refreshPending_, &TTrendWindow::Refresh);
+    if (ChangesTheChart(session_.trendHistory().Newest())) Soon(refreshPending_, &TTrendWindow::Refresh);
     else if (!refreshPending_) Soon(statisticsPending_, &TTrendWindow::ShowShownStatistics);
 }
 
 void TTrendWindow::PollStopped() {
-    if (main_.trendHistory.linkLost() && checkResume->isChecked()) resumeTimer->start();
     if (isVisible()) Soon(refreshPending_, &TTrendWindow::Refresh);
 }
 
-void TTrendWindow::ResumeToggled(bool on) {
-    files::SaveTrendResume(on);
-    if (on && main_.trendHistory.linkLost() && !main_.checkActualValue->isChecked()) resumeTimer->start();
-    if (!on) resumeTimer->stop();
-}
-
-void TTrendWindow::TryResume() {
-    if (!checkResume->isChecked() || main_.checkActualValue->isChecked() || !main_.trendHistory.linkLost()) {
-        resumeTimer->stop();
-        return;
-    }
-    // Never between the exchanges of a request or a poll.
-    if (!main_.deviceLink || main_.requestPending || main_.pollBusy) return;
-    bool answered = false;
-    try {
-        answered = main_.deviceLink->Connect(0).answered;
-    } catch (...) {
-        answered = false;  // the library is missing: tried again later
-    }
-    if (!answered) return;
-    resumeTimer->stop();
-    main_.checkActualValue->setChecked(true);  // as the operator's tick: re-opens the pipes, the poll goes on
-}
+void TTrendWindow::ResumeToggled(bool on) { session_.SetResumeByItself(on); }
 
 void TTrendWindow::DisplayChanged() {
     if (isVisible()) Refresh();
@@ -369,20 +343,20 @@ void TTrendWindow::AxisChanged() {
 void TTrendWindow::PauseToggled(bool paused) {
     view_.reset();
     frozenEdgeMs_.reset();
-    if (paused && !main_.trendHistory.empty()) frozenEdgeMs_ = main_.trendHistory.LatestMs();
+    if (paused && !session_.trendHistory().empty()) frozenEdgeMs_ = session_.trendHistory().LatestMs();
     if (paused && !frozenEdgeMs_) frozenEdgeMs_ = Now();
     Refresh();
 }
 
 void TTrendWindow::SaveCsvClick() {
     QString& folder = csvFolder_;
-    const std::optional<QString> path = main_.dialogs().AskSaveFile(this, TrendCsvDialog(text::SaveCsv, true, folder));
+    const std::optional<QString> path = dialogs_.AskSaveFile(this, TrendCsvDialog(text::SaveCsv, true, folder));
     if (!path) return;
     folder = QFileInfo(*path).absolutePath();
     const trend::SpanRange range = ShownRange();
-    if (!platform::WriteFileAtomically(LocalPath(*path), files::TrendCsv(main_.trendHistory, range.first, range.last,
+    if (!platform::WriteFileAtomically(LocalPath(*path), files::TrendCsv(session_.trendHistory(), range.first, range.last,
                                                                          Scale())))
-        main_.dialogs().ShowMessage(this, T(text::CannotWriteFile) + u'\n' + *path, T(text::Error), BoxButtons::Ok);
+        dialogs_.ShowMessage(this, T(text::CannotWriteFile) + u'\n' + *path, T(text::Error), BoxButtons::Ok);
 }
 
 void TTrendWindow::RecordClick() { recording_->Click(csvFolder_); }
@@ -392,7 +366,7 @@ void TTrendWindow::Place() {
     for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->availableGeometry());
     if (const auto place = files::LoadTrendWindowPlace())
         setGeometry(BringOntoScreens(QRect(place->left, place->top, place->width, place->height), screens));
-    else setGeometry(BringOntoScreens(BesideWindow(main_.frameGeometry(), QSize(900, 480), screens), screens));
+    else setGeometry(BringOntoScreens(BesideWindow(parentWidget() != nullptr ? parentWidget()->frameGeometry() : QRect(), QSize(900, 480), screens), screens));
 }
 
 void TTrendWindow::SavePlace() const {
@@ -424,4 +398,4 @@ void TTrendWindow::Soon(bool& pending, void (TTrendWindow::*work)()) {
         Qt::QueuedConnection);
 }
 
-void TTrendWindow::Guarded(const std::function<void()>& work) { RunReportingErrors(main_.dialogs(), this, work); }
+void TTrendWindow::Guarded(const std::function<void()>& work) { RunReportingErrors(dialogs_, this, work); }

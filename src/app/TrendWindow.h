@@ -1,9 +1,9 @@
 // The trend window: the live value over a chosen span against one output's lower and higher
 // values, with gaps shown as gaps, the span's statistics, a pause that freezes the view, saving
 // the span as CSV and recording every new sample to a CSV file (TrendRecording). A lost link is
-// said with its time; optionally the window resumes the poll by itself when the transmitter
-// answers again. It reads the main window's history and display unit; the computing lives in
-// polling/TrendHistory, polling/TrendChart and files/TrendCsv, the drawing in TrendPlot.
+// said with its time; "Resume by itself" is the device session's choice, shown here. It observes
+// the device session (samples, stops, the display unit); the computing lives in
+// trend/TrendHistory, trend/TrendChart and files/TrendCsv, the drawing in TrendPlot.
 #pragma once
 
 #include <QString>
@@ -22,13 +22,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-class TMainF;
+class DeviceSession;
+class QStatusBar;
+class UserDialogs;
 class TTrendPlot;
 class TTrendRecording;
 
 class TTrendWindow : public QWidget {
 public:
-    explicit TTrendWindow(TMainF& main);
+    // statusBar: where the recording shows its indicator (the main window's); parent: the main window.
+    TTrendWindow(DeviceSession& session, UserDialogs& dialogs, QStatusBar* statusBar, QWidget* parent);
     ~TTrendWindow() override;
 
     // A poll added a sample: it goes to the record file at once, to the chart soon after.
@@ -52,8 +55,6 @@ public:
     void Zoom(double factor, int64_t aroundMs);
     void Pan(int64_t byMs);
     void LiveClick();
-    // One attempt to bring a lost link back (run every few seconds while "Resume by itself" is on).
-    void TryResume();
 
     // Controls (object names equal these member names).
     QComboBox* spanChooser = nullptr;
@@ -73,7 +74,6 @@ public:
     QLabel* captionOutput = nullptr;
     QLabel* statistics = nullptr;
     QLabel* recordingState = nullptr;
-    QTimer* resumeTimer = nullptr;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -98,7 +98,8 @@ private:
     void Guarded(const std::function<void()>& work);
     int64_t Now() const;
 
-    TMainF& main_;
+    DeviceSession& session_;
+    UserDialogs& dialogs_;
     // Work posted to run after the current handler (the poll) has ended, at most once.
     void Soon(bool& pending, void (TTrendWindow::*work)());
     bool refreshPending_ = false;

@@ -39,8 +39,8 @@ TEST_F(Connection, StartupConnectsReadsSilentlyAndLeavesWritingEnabled) {
     EXPECT_TRUE(window().buttonWriteConfiguration->isEnabled());
     EXPECT_EQ(window().Ro->text(), QStringLiteral("1000"));
     EXPECT_EQ(library->loads, 1);
-    EXPECT_EQ(window().deviceLink->transport().slaveAddress, 254);
-    EXPECT_EQ(window().deviceLink->transport().timeoutMs, 250);
+    EXPECT_EQ(window().session().transmitter().transport().slaveAddress, 254);
+    EXPECT_EQ(window().session().transmitter().transport().timeoutMs, 250);
     EXPECT_TRUE(sleeps.empty());
 }
 

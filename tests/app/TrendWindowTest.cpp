@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "app/DeviceSession.h"
 #include "app/TrendPlace.h"
 #include "app/TrendPlot.h"
 #include "app/TrendRecording.h"
@@ -40,7 +41,7 @@ class TrendWindow : public ConnectedWindowFixture {
 protected:
     void SetUp() override {
         ConnectedWindowFixture::SetUp();
-        window().trendClock = [this] { return now += 1000; };
+        window().session().clock = [this] { return now += 1000; };
         window().checkActualValue->setChecked(true);
         usb.writes.clear();
     }
@@ -126,15 +127,15 @@ TEST_F(TrendWindow, APollAddsOneSampleWithTheLampsAsTheyShowAndAFailedPollNone) 
     for (size_t i = 0; i < 4; ++i) window().comboBoxConfiguration[i]->setCurrentIndex(int(i + 1));
     Poll({2500});
     EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(1), ValueRead()}));  // the poll as before
-    ASSERT_EQ(window().trendHistory.size(), 1u);
-    const trend::TrendSample sample = window().trendHistory.Newest();
+    ASSERT_EQ(window().session().trendHistory().size(), 1u);
+    const trend::TrendSample sample = window().session().trendHistory().Newest();
     EXPECT_EQ(sample.timeMs, Start + 1000);
     EXPECT_EQ(sample.valuePa, 2500);
     EXPECT_EQ(sample.lamps, 0b1010);  // extraction and error value lit, as the lamps show
 
     Silence();
     window().Timer1Timer();
-    EXPECT_EQ(window().trendHistory.size(), 1u);
+    EXPECT_EQ(window().session().trendHistory().size(), 1u);
 }
 
 TEST_F(TrendWindow, TheChartFollowsTheUnitAndTheMeasurementTypeAtOnce) {
@@ -175,7 +176,7 @@ TEST_F(TrendWindow, ThresholdsAreDrawnAsTheyWereWhenEachSampleWasTaken) {
     EXPECT_NEAR(levels[0].lower, 1.5, 1e-6);
     EXPECT_NEAR(levels[1].lower, 0.5, 1e-6);
     EXPECT_NEAR(levels[1].higher, 2.5, 1e-6);
-    EXPECT_EQ(levels[1].startMs, window().trendHistory.Newest().timeMs);
+    EXPECT_EQ(levels[1].startMs, window().session().trendHistory().Newest().timeMs);
     EXPECT_EQ(levels[1].endMs, trend.plot->model().endMs);
     EXPECT_NEAR(trend.plot->model().lower, 0.5, 1e-6);  // the legend's value: the one in force now
 }
@@ -215,12 +216,12 @@ TEST_F(TrendWindow, WithoutActualValueTheChartStaysAndTheNoticeSaysWhy) {
 TEST_F(TrendWindow, ALostLinkKeepsTheChartSaysSinceWhenAndTheTickGoesOnAfterAGap) {
     TTrendWindow& trend = Open();
     Poll({1000, 2000});
-    const int64_t lastReply = window().trendHistory.Newest().timeMs;
+    const int64_t lastReply = window().session().trendHistory().Newest().timeMs;
     Silence();
     window().Timer1Timer();
     QApplication::processEvents();
     EXPECT_FALSE(window().checkActualValue->isChecked());  // as without the trend
-    EXPECT_FALSE(trend.resumeTimer->isActive());           // off by default
+    EXPECT_FALSE(window().session().resumeTimer->isActive());           // off by default
     EXPECT_EQ(trend.notice->text(), QStringLiteral("No reply from the transmitter since ") +
                                         QString::fromStdString(trend::LocalClockTime(lastReply)));
     const TTrendPlot::Model& lost = trend.plot->model();
@@ -252,25 +253,25 @@ TEST_F(TrendWindow, ResumeByItselfTicksActualValueAgainWhenTheTransmitterAnswers
     Silence();
     window().Timer1Timer();
     EXPECT_FALSE(window().checkActualValue->isChecked());
-    EXPECT_TRUE(trend.resumeTimer->isActive());
-    EXPECT_EQ(trend.resumeTimer->interval(), 3000);
-    trend.TryResume();  // still silent
+    EXPECT_TRUE(window().session().resumeTimer->isActive());
+    EXPECT_EQ(window().session().resumeTimer->interval(), 3000);
+    window().session().TryResume();  // still silent
     EXPECT_FALSE(window().checkActualValue->isChecked());
-    EXPECT_TRUE(trend.resumeTimer->isActive());
+    EXPECT_TRUE(window().session().resumeTimer->isActive());
     EXPECT_EQ(window().StatusText(), QString());  // the attempts say nothing in the main window
 
     silentAfter.reset();
     usb.writes.clear();
-    trend.TryResume();
+    window().session().TryResume();
     EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(2), Command(4)}));  // the connection's commands
     EXPECT_TRUE(window().checkActualValue->isChecked());
-    EXPECT_FALSE(trend.resumeTimer->isActive());
+    EXPECT_FALSE(window().session().resumeTimer->isActive());
     Poll({2000});
-    EXPECT_EQ(window().trendHistory.size(), 2u);
+    EXPECT_EQ(window().session().trendHistory().size(), 2u);
 
     // An operator's untick is not resumed.
     window().checkActualValue->setChecked(false);
-    EXPECT_FALSE(trend.resumeTimer->isActive());
+    EXPECT_FALSE(window().session().resumeTimer->isActive());
     trend.checkResume->setChecked(false);
     EXPECT_FALSE(files::LoadTrendResume());
 }
@@ -289,17 +290,16 @@ TEST_F(TrendWindow, ResumeByItselfChosenEarlierWorksWithTheTrendNeverOpened) {
     Poll({2000});
     Silence();
     window().Timer1Timer();
-    ASSERT_NE(window().trendWindow, nullptr);
-    EXPECT_FALSE(window().trendWindow->isVisible());
-    EXPECT_TRUE(window().trendWindow->resumeTimer->isActive());
+    EXPECT_EQ(window().trendWindow, nullptr);  // the session resumes; no window is made for it
+    EXPECT_TRUE(window().session().resumeTimer->isActive());
     silentAfter.reset();
-    window().trendWindow->TryResume();
+    window().session().TryResume();
     EXPECT_TRUE(window().checkActualValue->isChecked());
 }
 
 TEST_F(TrendWindow, ADayOfSamplesIsDrawnReducedToPixelColumnsWithItsSpikesAndLitTimes) {
     for (int i = 0; i <= 86'400; ++i)
-        window().trendHistory.Append({Start + i * 1000LL, i == 40'000 ? 90'000.0f : 1000.0f + float(i % 7),
+        window().session().trendHistory().Append({Start + i * 1000LL, i == 40'000 ? 90'000.0f : 1000.0f + float(i % 7),
                                       uint8_t(i >= 20'000 && i < 30'000 ? 1 : 0)});
     TTrendWindow& trend = Open();
     trend.spanChooser->setCurrentIndex(3);  // 24 h
@@ -324,7 +324,7 @@ TEST_F(TrendWindow, ADayOfSamplesIsDrawnReducedToPixelColumnsWithItsSpikesAndLit
 
 TEST_F(TrendWindow, OnALongSpanAPollRedrawsOnlyWhatChangesButAlwaysTheNumbersAndASpike) {
     // A day ending at the clock's next tick; a pixel column is then more than a minute.
-    for (int i = 0; i < 86'400; ++i) window().trendHistory.Append({now - (86'400 - i) * 1000LL, 1000.0f + float(i % 2), 0});
+    for (int i = 0; i < 86'400; ++i) window().session().trendHistory().Append({now - (86'400 - i) * 1000LL, 1000.0f + float(i % 2), 0});
     for (size_t i = 0; i < 4; ++i) {  // the lamps stay dark, as in the history
         window().comboBoxConfiguration[i]->setCurrentIndex(-1);
         window().AHMLed[i]->setValue(0);
@@ -350,7 +350,7 @@ TEST_F(TrendWindow, PauseFreezesTheViewWhileTheRecordGoesOn) {
     trend.Refresh();
     EXPECT_EQ(trend.plot->model().endMs, edge);
     EXPECT_NEAR(Extent(trend).second, 2.0, 1e-6);
-    EXPECT_EQ(window().trendHistory.size(), 3u);
+    EXPECT_EQ(window().session().trendHistory().size(), 3u);
     trend.buttonPause->click();
     EXPECT_NEAR(Extent(trend).second, 9.0, 1e-6);
 }
@@ -361,7 +361,7 @@ TEST_F(TrendWindow, TheWheelZoomsAroundThePointerADragPansBothPauseAndLiveReturn
     values[300] = 8000;  // a spike in the middle of ten minutes
     Poll(values);
     const TTrendPlot::Model& live = trend.plot->model();
-    const int64_t spike = window().trendHistory[300].timeMs;
+    const int64_t spike = window().session().trendHistory()[300].timeMs;
     const int64_t start = live.startMs, end = live.endMs;
     trend.Zoom(0.1, spike);
     EXPECT_TRUE(trend.buttonPause->isChecked());
@@ -384,7 +384,7 @@ TEST_F(TrendWindow, TheWheelZoomsAroundThePointerADragPansBothPauseAndLiveReturn
     EXPECT_EQ(trend.plot->model().endMs - trend.plot->model().startMs, 60'000);
     trend.buttonLive->click();
     EXPECT_FALSE(trend.buttonPause->isChecked());
-    EXPECT_EQ(trend.plot->model().endMs, window().trendHistory.Newest().timeMs);
+    EXPECT_EQ(trend.plot->model().endMs, window().session().trendHistory().Newest().timeMs);
     EXPECT_EQ(trend.plot->model().endMs - trend.plot->model().startMs, 60'000);
 }
 
@@ -395,15 +395,15 @@ TEST_F(TrendWindow, TheCursorReadsTimeValueAndLampsAndTwoPlacedCursorsGiveTheDif
     for (size_t i = 1; i < 4; ++i) window().comboBoxConfiguration[i]->setCurrentIndex(0);  // off
     TTrendWindow& trend = Open();
     Poll({1000, 2000, 3250});
-    const trend::TrendSample second = window().trendHistory[1];
+    const trend::TrendSample second = window().session().trendHistory()[1];
     const QString readout = trend.plot->ReadoutAt(second.timeMs + 200);
     EXPECT_EQ(readout, QString::fromStdString(trend::LocalClockTimeMs(second.timeMs)) +
                            QString::fromUtf8("  2.000 kPa  1\u25CF 2\u25CB 3\u25CB 4\u25CB"));
     EXPECT_TRUE(trend.plot->ReadoutAt(second.timeMs - 60'000).endsWith(QStringLiteral("no data")));
 
     EXPECT_TRUE(trend.plot->DeltaText().isEmpty());
-    trend.plot->PlaceCursor(window().trendHistory[0].timeMs);
-    trend.plot->PlaceCursor(window().trendHistory[2].timeMs);
+    trend.plot->PlaceCursor(window().session().trendHistory()[0].timeMs);
+    trend.plot->PlaceCursor(window().session().trendHistory()[2].timeMs);
     EXPECT_EQ(trend.plot->DeltaText(), QString::fromUtf8("\u0394t 2.000 s  \u0394 2.250 kPa"));
     trend.plot->PlaceCursor(second.timeMs);  // a third click starts again
     EXPECT_TRUE(trend.plot->DeltaText().isEmpty());
@@ -480,7 +480,7 @@ TEST_F(TrendWindow, RecordingAppendsEachPollAndAWriteFailureStopsItWithAMessage)
     EXPECT_EQ(trend.recordingState->text(), QStringLiteral("Not recording"));
     EXPECT_TRUE(indicator->isHidden());
     Poll({4000});  // the program goes on
-    EXPECT_EQ(window().trendHistory.size(), 4u);
+    EXPECT_EQ(window().session().trendHistory().size(), 4u);
     EXPECT_TRUE(window().checkActualValue->isChecked());
 }
 
@@ -533,7 +533,7 @@ TEST_F(TrendWindow, RecordingRefusesWhatIsNoFileAsksBeforeAForeignFileAndSaysWhe
     recording->CheckQuiet();
     EXPECT_TRUE(trend.recordingState->text().endsWith(
         QStringLiteral("no samples since ") +
-        QString::fromStdString(trend::LocalClockTime(window().trendHistory.Newest().timeMs))));
+        QString::fromStdString(trend::LocalClockTime(window().session().trendHistory().Newest().timeMs))));
     Poll({2000});
     EXPECT_FALSE(trend.recordingState->text().contains(QStringLiteral("no samples since")));
     const std::string recorded = ReadAll(notes);

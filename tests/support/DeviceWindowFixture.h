@@ -14,6 +14,7 @@
 #include "support/Exchanges.h"
 #include "support/ModelAnswers.h"
 #include "TransmitterModel.h"
+#include "app/DeviceSession.h"
 #include "device/ByteCodec.h"
 #include "device/EepromMap.h"
 #include "support/WindowFixture.h"
@@ -35,7 +36,7 @@ protected:
 
     // Binds the window's link to the in-process device.
     void BindWindow() {
-        window().createDeviceLink = [this] {
+        window().session().createTransmitter = [this] {
             auto source = std::make_unique<FakeUsbLibrary>();
             library = source.get();
             if (!libraryLoadable) source->loadable = false;

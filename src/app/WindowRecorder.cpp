@@ -1,4 +1,6 @@
-#include "app/WindowHistory.h"
+#include "app/WindowRecorder.h"
+
+#include "app/DeviceSession.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -14,19 +16,29 @@ constexpr const char* ProgramName = "kd4410";
 std::string Version() { return platform::ToUtf8(VersionText()); }
 }  // namespace
 
-TWindowHistory::TWindowHistory(std::string localPath, std::function<std::string()> plantUrl, QObject* parent)
+WindowRecorder::WindowRecorder(std::string localPath, std::function<std::string()> plantUrl, QObject* parent)
     : QObject(parent),
       recorder_(ProgramName, Version(), localPath),  // the plant: SendToPlant, off the GUI thread
       localPath_(std::move(localPath)),
       plantUrlSource_(std::move(plantUrl)) {}
 
-TWindowHistory::~TWindowHistory() {
+WindowRecorder::~WindowRecorder() {
     changed = nullptr;  // the window is going
     Flush();
     QThreadPool::globalInstance()->waitForDone();
 }
 
-history::Record TWindowHistory::Started(history::Operation operation) const {
+void WindowRecorder::Observe(DeviceSession& session) {
+    connect(&session, &DeviceSession::serialNumberRead, this, [this](quint16 serial) { SerialKnown(serial); });
+    connect(&session, &DeviceSession::configurationRead, this, &WindowRecorder::ReadDone);
+    connect(&session, &DeviceSession::readFailed, this, &WindowRecorder::ReadFailed);
+    connect(&session, &DeviceSession::configurationWritten, this, &WindowRecorder::WriteDone);
+    connect(&session, &DeviceSession::writeFailed, this, &WindowRecorder::WriteFailed);
+    connect(&session, &DeviceSession::zeroCorrected, this, &WindowRecorder::ZeroDone);
+    connect(&session, &DeviceSession::zeroFailed, this, &WindowRecorder::ZeroFailed);
+}
+
+history::Record WindowRecorder::Started(history::Operation operation) const {
     history::Record r;
     r.operation = operation;
     r.serial = serial_;
@@ -34,7 +46,7 @@ history::Record TWindowHistory::Started(history::Operation operation) const {
     return r;
 }
 
-void TWindowHistory::ReadDone(const device::DeviceConfiguration& read) {
+void WindowRecorder::ReadDone(const device::DeviceConfiguration& read) {
     history::Record r = Started(history::Operation::Read);
     r.asFound = r.asLeft = read;
     lastKnown_ = read;
@@ -42,14 +54,14 @@ void TWindowHistory::ReadDone(const device::DeviceConfiguration& read) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::ReadFailed(const device::ConfigurationCollector& collector) {
+void WindowRecorder::ReadFailed(const device::ConfigurationCollector& collector) {
     history::Record r = Started(history::Operation::Read);
     r.result = history::Result::Failed;
     r.failedStep = "the read: " + history::ReadStepName(collector);
     Keep(std::move(r));
 }
 
-void TWindowHistory::WriteDone(const device::DeviceConfiguration& written) {
+void WindowRecorder::WriteDone(const device::DeviceConfiguration& written) {
     history::Record r = Started(history::Operation::Write);
     if (lastKnown_) {
         r.asFound = lastKnown_;
@@ -61,7 +73,7 @@ void TWindowHistory::WriteDone(const device::DeviceConfiguration& written) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::WriteFailed(device::WriteStage stage) {
+void WindowRecorder::WriteFailed(device::WriteStage stage) {
     history::Record r = Started(history::Operation::Write);
     if (lastKnown_) {
         r.asFound = lastKnown_;
@@ -74,7 +86,7 @@ void TWindowHistory::WriteFailed(device::WriteStage stage) {
     Keep(std::move(r));
 }
 
-void TWindowHistory::ZeroDone(const device::ZeroReadings& readings, std::optional<float> newOffset) {
+void WindowRecorder::ZeroDone(const device::ZeroReadings& readings, std::optional<float> newOffset) {
     history::Record r = Started(history::Operation::ZeroCorrection);
     r.zeroOffsetBefore = readings.offset;
     r.zeroOffsetAfter = newOffset.value_or(readings.offset);
@@ -84,7 +96,7 @@ void TWindowHistory::ZeroDone(const device::ZeroReadings& readings, std::optiona
     Keep(std::move(r));
 }
 
-void TWindowHistory::ZeroFailed(const char* step, const std::optional<device::ZeroReadings>& readings) {
+void WindowRecorder::ZeroFailed(const char* step, const std::optional<device::ZeroReadings>& readings) {
     history::Record r = Started(history::Operation::ZeroCorrection);
     r.result = history::Result::Failed;
     r.failedStep = step;
@@ -96,13 +108,13 @@ void TWindowHistory::ZeroFailed(const char* step, const std::optional<device::Ze
     Keep(std::move(r));
 }
 
-void TWindowHistory::Keep(history::Record record) {
+void WindowRecorder::Keep(history::Record record) {
     recorder_.Stamp(record);  // the time of the operation, not of the write to the file
     waiting_.push_back(std::move(record));
     QTimer::singleShot(0, this, [this] { Flush(); });
 }
 
-void TWindowHistory::Flush() {
+void WindowRecorder::Flush() {
     if (waiting_.empty()) return;
     std::string error;
     history::HistoryStore* store = recorder_.Store(error);
@@ -113,14 +125,14 @@ void TWindowHistory::Flush() {
     if (error.empty()) SendToPlant();
 }
 
-void TWindowHistory::SendToPlant() {
+void WindowRecorder::SendToPlant() {
     if (!plantUrl_) plantUrl_ = plantUrlSource_ ? plantUrlSource_() : std::string();
     if (plantUrl_->empty()) return;
     if (sending_.exchange(true)) {
         sendAgain_ = true;
         return;
     }
-    QPointer<TWindowHistory> self(this);
+    QPointer<WindowRecorder> self(this);
     const std::string path = localPath_, url = *plantUrl_;
     QThreadPool::globalInstance()->start([self, path, url, this] {
         std::string problem;
@@ -141,6 +153,6 @@ void TWindowHistory::SendToPlant() {
     });
 }
 
-void TWindowHistory::Tell() {
+void WindowRecorder::Tell() {
     if (changed) changed();
 }

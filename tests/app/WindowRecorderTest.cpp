@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/HistoryWindow.h"
+#include "app/HistoryBrowser.h"
 #include "app/ReportDialog.h"
 #include <QTextBrowser>
 #include <QThreadPool>
 #include "lang/Utf16Ini.h"
-#include "app/WindowHistory.h"
+#include "app/WindowRecorder.h"
 #include "ctl/ToolRunner.h"
 #include "history/HistoryStore.h"
 #include "support/DeviceWindowFixture.h"
@@ -146,7 +146,7 @@ TEST_F(WindowHistory, TheHistoryWindowMarksChangesAndEditsTagAndNoteInCzech) {
     window().CmKonfigurace();
     Records();
     window().menuHistoryClick();
-    THistoryWindow& w = *window().historyWindow;
+    HistoryBrowser& w = *window().historyBrowser;
     EXPECT_FALSE(w.isModal());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Historie"));
     EXPECT_EQ(window().menuHistory->text(), QStringLiteral("Historie..."));
@@ -211,7 +211,7 @@ TEST_F(WindowReport, ANotYetKnownSerialNumberIsAskedForOnce) {
     window().menuReportClick();  // records without a serial number make no report
     EXPECT_EQ(TakeExchanges().size(), 1u);  // the serial number, as Device Info reads it
     ASSERT_EQ(dialogs().boxes.size(), 1u);
-    EXPECT_EQ(window().windowHistory->serial(), std::optional<uint16_t>(12345));
+    EXPECT_EQ(window().windowRecorder->serial(), std::optional<uint16_t>(12345));
     window().menuReportClick();
     EXPECT_TRUE(TakeExchanges().empty());
 }

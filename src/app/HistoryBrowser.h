@@ -14,11 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TWindowHistory;
+class WindowRecorder;
 
-class THistoryWindow : public QWidget {
+class HistoryBrowser : public QWidget {
 public:
-    explicit THistoryWindow(TWindowHistory& history, QWidget* parent = nullptr);
+    explicit HistoryBrowser(WindowRecorder& history, QWidget* parent = nullptr);
 
     // The texts in the language in force.
     void ApplyTexts();
@@ -43,6 +43,6 @@ private:
     void ShowSelected();
     void SaveTagAndNote();
 
-    TWindowHistory& history_;
+    WindowRecorder& history_;
     std::vector<history::Record> shown_;
 };

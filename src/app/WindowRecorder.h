@@ -1,4 +1,4 @@
-// The window's commissioning records. The window sends no frame for them: the configuration
+// The window's commissioning records, kept by observing the device session. The window sends no frame for them: the configuration
 // "as found" is the one it last read from (or wrote to) the transmitter, marked with the time of
 // that read; the serial number is the one its device info last showed. The local history takes
 // each record from the event loop, after the handler's conversation; the plant database gets
@@ -17,26 +17,17 @@
 #include "device/Zero.h"
 #include "history/Recorder.h"
 
-// Hands each part of a read to two observers: the window and a collector.
-class ReadIntoBoth final : public device::ReadObserver {
-public:
-    ReadIntoBoth(device::ReadObserver& first, device::ReadObserver& second) : a_(first), b_(second) {}
-    void BlocksRead(const device::EepromImage& image) override { a_.BlocksRead(image), b_.BlocksRead(image); }
-    void LowerRead(size_t i, float value) override { a_.LowerRead(i, value), b_.LowerRead(i, value); }
-    void HigherRead(size_t i, float value) override { a_.HigherRead(i, value), b_.HigherRead(i, value); }
-    void ModeRead(size_t i, uint8_t mode) override { a_.ModeRead(i, mode), b_.ModeRead(i, mode); }
+class DeviceSession;
 
-private:
-    device::ReadObserver& a_;
-    device::ReadObserver& b_;
-};
-
-class TWindowHistory : public QObject {
+class WindowRecorder : public QObject {
 public:
     // localPath: the history file; plantUrl gives the plant database's URL ("" for none), asked
     // for at the first record sent rather than at start.
-    TWindowHistory(std::string localPath, std::function<std::string()> plantUrl, QObject* parent = nullptr);
-    ~TWindowHistory() override;
+    WindowRecorder(std::string localPath, std::function<std::string()> plantUrl, QObject* parent = nullptr);
+    ~WindowRecorder() override;
+
+    // Keeps the records of what the session does with the transmitter from now on.
+    void Observe(DeviceSession& session);
 
     void SerialKnown(uint16_t serial) { serial_ = serial; }
     std::optional<uint16_t> serial() const { return serial_; }

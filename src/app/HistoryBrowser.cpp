@@ -1,4 +1,4 @@
-#include "app/HistoryWindow.h"
+#include "app/HistoryBrowser.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
-#include "app/WindowHistory.h"
+#include "app/WindowRecorder.h"
 #include "history/Changes.h"
 #include "history/RecordJson.h"
 #include "lang/Lang.h"
@@ -70,7 +70,7 @@ QString Pa(const std::optional<float>& value) {
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(TWindowHistory& history, QWidget* parent)
+HistoryBrowser::HistoryBrowser(WindowRecorder& history, QWidget* parent)
     : QWidget(parent, Qt::Window), history_(history) {
     setObjectName(QStringLiteral("historyWindow"));
     resize(860, 560);
@@ -142,7 +142,7 @@ THistoryWindow::THistoryWindow(TWindowHistory& history, QWidget* parent)
     ApplyTexts();
 }
 
-void THistoryWindow::ApplyTexts() {
+void HistoryBrowser::ApplyTexts() {
     setWindowTitle(T(text::History));
     captionSerial->setText(T(text::SerialNumber) + u':');
     sinceEnabled->setText(T(text::Since));
@@ -156,7 +156,7 @@ void THistoryWindow::ApplyTexts() {
     Refresh();
 }
 
-void THistoryWindow::Refresh() {
+void HistoryBrowser::Refresh() {
     history::Filter filter;
     bool ok = false;
     const uint serial = serialFilter->text().trimmed().toUInt(&ok);
@@ -186,7 +186,7 @@ void THistoryWindow::Refresh() {
     else ShowSelected();
 }
 
-void THistoryWindow::ShowSelected() {
+void HistoryBrowser::ShowSelected() {
     details->setRowCount(0);
     const int row = records->currentRow();
     const bool chosen = row >= 0 && row < static_cast<int>(shown_.size());
@@ -239,7 +239,7 @@ void THistoryWindow::ShowSelected() {
     }
 }
 
-void THistoryWindow::SaveTagAndNote() {
+void HistoryBrowser::SaveTagAndNote() {
     const int row = records->currentRow();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
     std::string error;
