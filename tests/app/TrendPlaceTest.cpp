@@ -1,0 +1,67 @@
+// Where the trend window opens: wholly on a screen, the main window's unless a saved place lies
+// wholly on another one, beside the main window the first time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "app/TrendPlace.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::optional<QRect> saved;
+    QRect main;
+    QMargins frame;
+    QList<QRect> screens;
+    QRect expected;
+};
+
+const QList<QRect> Small = {QRect(0, 0, 1280, 994)};  // 1280 x 1024 less a task bar
+const QList<QRect> Two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+const QMargins Frame(4, 28, 4, 4);
+
+TEST(TrendWindowPlace, OpensWhollyOnTheMainWindowsScreenUnlessASavedPlaceLiesWhollyOnAScreen) {
+    const Case cases[] = {
+        {"no room beside the main window: over it, wholly on the screen", std::nullopt, QRect(318, 100, 640, 700),
+         QMargins(), Small, QRect(380, 100, 900, 480)},
+        {"the same with a frame", std::nullopt, QRect(318, 100, 640, 700), Frame, Small, QRect(376, 128, 900, 480)},
+        {"room on the right", std::nullopt, QRect(0, 0, 300, 500), QMargins(), Small, QRect(308, 0, 900, 480)},
+        {"main window low on the screen: moved up", std::nullopt, QRect(0, 700, 300, 200), QMargins(), Small,
+         QRect(308, 514, 900, 480)},
+        {"saved right of the screen", QRect(3000, 100, 700, 400), QRect(0, 0, 300, 500), QMargins(), Small,
+         QRect(580, 100, 700, 400)},
+        {"saved partly off the screen", QRect(966, 300, 900, 480), QRect(0, 0, 300, 500), QMargins(), Small,
+         QRect(380, 300, 900, 480)},
+        {"saved larger than the screen", QRect(-50, -50, 2000, 1200), QRect(0, 0, 300, 500), QMargins(), Small,
+         QRect(0, 0, 1280, 994)},
+        {"saved with its title bar above the screen", QRect(100, 0, 700, 400), QRect(0, 0, 300, 500), Frame, Small,
+         QRect(100, 28, 700, 400)},
+        {"saved off every screen: onto the main window's, not the nearest", QRect(5000, 300, 700, 400),
+         QRect(100, 100, 640, 700), QMargins(), Two, QRect(1220, 300, 700, 400)},
+        {"saved wholly on the other screen: kept", QRect(2000, 50, 700, 400), QRect(100, 100, 640, 700), QMargins(),
+         Two, QRect(2000, 50, 700, 400)},
+        {"main window at the right of the second screen", std::nullopt, QRect(2500, 100, 640, 700), QMargins(), Two,
+         QRect(1920, 100, 900, 480)},
+    };
+    for (const Case& c : cases) {
+        const QRect place = TrendWindowPlace(c.saved, c.main, c.frame, c.screens, QSize(900, 480));
+        EXPECT_EQ(place, c.expected) << c.what;
+        // Whatever the case: the window with its frame wholly on one screen, the main window's
+        // when it was moved.
+        const QRect framed = place.marginsAdded(c.frame);
+        const QRect home = ScreenHolding(c.main, c.screens);
+        EXPECT_TRUE(place == c.saved || home.contains(framed)) << c.what;
+        EXPECT_TRUE(std::any_of(c.screens.begin(), c.screens.end(), [&](const QRect& s) { return s.contains(framed); }))
+            << c.what;
+    }
+}
+
+TEST(TrendWindowPlace, TheMainWindowsScreenIsTheOneItCoversMost) {
+    EXPECT_EQ(ScreenHolding(QRect(1800, 0, 640, 700), Two), Two[1]);  // mostly on the second
+    EXPECT_EQ(ScreenHolding(QRect(1500, 0, 640, 700), Two), Two[0]);
+    EXPECT_EQ(ScreenHolding(QRect(5000, 0, 640, 700), Two), Two[1]);  // on none: the nearest
+}
+
+}  // namespace
