@@ -66,9 +66,11 @@ QRect BesideWindow(const QRect& main, const QSize& size, const QList<QRect>& scr
     return Fitted(screen.right() - main.right() >= main.left() - screen.left() ? right : left, screen);
 }
 
-QRect TrendWindowPlace(const std::optional<QRect>& saved, const QRect& mainFrame, const QMargins& frame,
-                       const QList<QRect>& screens, const QSize& size) {
-    const QRect place = saved ? saved->marginsAdded(frame) : BesideWindow(mainFrame, size.grownBy(frame), screens);
-    if (screens.isEmpty() || (saved && OnAScreen(place, screens))) return place.marginsRemoved(frame);
-    return Fitted(place, ScreenHolding(mainFrame, screens)).marginsRemoved(frame);
+QRect PlaceTrendWindow(const std::optional<QRect>& saved, const QRect& mainFrame, const QMargins& frame,
+                       const QList<QRect>& screens, const QSize& size, const QSize& least) {
+    const QRect place = saved ? QRect(saved->topLeft(), saved->size().expandedTo(least)).marginsAdded(frame)
+                              : BesideWindow(mainFrame, size.expandedTo(least).grownBy(frame), screens);
+    if (screens.isEmpty() || (saved && BringOntoScreens(place, screens) == place))  // wholly on a screen: kept
+        return place.marginsRemoved(frame);
+    return BringOntoScreens(place, {ScreenHolding(mainFrame, screens)}).marginsRemoved(frame);
 }

@@ -20,7 +20,8 @@ QRect ScreenHolding(const QRect& window, const QList<QRect>& screens);
 // The trend window's geometry (without its frame) when it opens. saved: its geometry when it
 // was last closed; mainFrame: the main window with its frame; frame: the width of the window
 // frame on each side; screens: the available geometries of the screens; size: the size it
-// opens with the first time. The window with its frame lies wholly on a screen: the saved
-// place when that does, else the main window's screen.
-QRect TrendWindowPlace(const std::optional<QRect>& saved, const QRect& mainFrame, const QMargins& frame,
-                       const QList<QRect>& screens, const QSize& size);
+// opens with the first time; least: its least size, which a saved size grows to. The window
+// with its frame lies wholly on a screen: the saved place when that does, else the main
+// window's screen.
+QRect PlaceTrendWindow(const std::optional<QRect>& saved, const QRect& mainFrame, const QMargins& frame,
+                       const QList<QRect>& screens, const QSize& size, const QSize& least = QSize());

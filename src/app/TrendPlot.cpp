@@ -231,6 +231,7 @@ void TTrendPlot::paintEvent(QPaintEvent*) {
     }
     if (!cacheValid_) {
         QPainter chart(&cache_);
+        chart.setFont(font());  // a picture's painter starts with the application's font, not the widget's
         PaintChart(chart);
         cacheValid_ = true;
     }
@@ -290,20 +291,28 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     }
     p.drawText(QRectF(0, 0, plot.left() + 200, plot.top() - 2), Qt::AlignLeft | Qt::AlignBottom, model_.unit);
 
-    // The legend, right-aligned above the plot: the value, and both thresholds with their values now.
+    // The legend, right-aligned above the plot: the value, and both thresholds with their values
+    // now; where that does not fit beside the unit, the names alone, else the entries that fit.
     const QString suffix = model_.unit.isEmpty() ? QString() : u' ' + model_.unit;
-    const std::array<std::pair<QString, QPen>, 3> entries = {{
-        {legend_[0], QPen(colours.value, 2)},
-        {legend_[1] + u' ' + Number(model_.lower, decimals_) + suffix, QPen(colours.lower, 2, LowerDashes)},
-        {legend_[2] + u' ' + Number(model_.higher, decimals_) + suffix, QPen(colours.higher, 2, HigherDashes)},
-    }};
+    const QString values[3] = {QString(), u' ' + Number(model_.lower, decimals_) + suffix,
+                               u' ' + Number(model_.higher, decimals_) + suffix};
+    const QPen pens[3] = {QPen(colours.value, 2), QPen(colours.lower, 2, LowerDashes), QPen(colours.higher, 2, HigherDashes)};
+    const double leftmost = metrics.horizontalAdvance(model_.unit) + 8;
+    auto width = [&](bool withValues) {
+        double total = 0;
+        for (int i = 0; i < 3; ++i) total += metrics.horizontalAdvance(legend_[i] + (withValues ? values[i] : QString())) + 36;
+        return total;
+    };
+    const bool withValues = plot.right() - width(true) >= leftmost;
     double right = plot.right();
     const double middle = (plot.top() - 2) / 2.0 + 1;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const double w = metrics.horizontalAdvance(entry->first);
+    for (int i = 2; i >= 0; --i) {
+        const QString entry = legend_[i] + (withValues ? values[i] : QString());
+        const double w = metrics.horizontalAdvance(entry);
+        if (right - w - 22 < leftmost) break;
         p.setPen(colours.text);
-        p.drawText(QRectF(right - w, 0, w, plot.top() - 2), Qt::AlignRight | Qt::AlignBottom, entry->first);
-        p.setPen(entry->second);
+        p.drawText(QRectF(right - w, 0, w, plot.top() - 2), Qt::AlignRight | Qt::AlignBottom, entry);
+        p.setPen(pens[i]);
         p.drawLine(QPointF(right - w - 22, middle + 2), QPointF(right - w - 4, middle + 2));
         right -= w + 36;
     }

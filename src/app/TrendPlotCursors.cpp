@@ -74,7 +74,8 @@ void TTrendPlot::PaintCursors(QPainter& p) const {
         fill.setAlpha(225);
         p.fillRect(area, fill);
         p.setPen(colours.text);
-        p.drawText(area, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, static_cast<int>(area.width()) - 8));
+        const bool narrowed = area.width() < size.width() - 0.5;
+        p.drawText(area, Qt::AlignCenter, narrowed ? metrics.elidedText(text, Qt::ElideRight, static_cast<int>(area.width()) - 8) : text);
     };
     if (pointerMs_) {
         const double x = X(*pointerMs_, plot);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -447,15 +448,30 @@ void TTrendWindow::SaveCsvClick() {
 void TTrendWindow::RecordClick() { recording_->Click(csvFolder_); }
 
 void TTrendWindow::Place() {
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->availableGeometry());
+    auto screens = [] {
+        QList<QRect> available;
+        for (const QScreen* screen : QGuiApplication::screens()) available.append(screen->availableGeometry());
+        return available;
+    };
+    // This window's frame is taken to be as wide as the main window's; before the main window
+    // shows, as wide as the style's title bar and frame.
+    const QRect inner = main_.geometry(), outer = main_.frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull()) {
+        const int border = std::max(style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth), 4);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+    }
     std::optional<QRect> saved;
     if (const auto place = files::LoadTrendWindowPlace()) saved = QRect(place->left, place->top, place->width, place->height);
-    // This window's frame is taken to be as wide as the main window's.
-    const QRect inner = main_.geometry(), outer = main_.frameGeometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    setGeometry(TrendWindowPlace(saved, outer, frame, screens, QSize(900, 480)));
+    setGeometry(PlaceTrendWindow(saved, outer, frame, screens(), QSize(900, 480), minimumSizeHint()));
+    // Shown, the window has its real frame and, with its texts, its least size: should they
+    // push it off the screen, it is moved back (not resized: the chart stays as drawn).
+    QTimer::singleShot(0, this, [this, screens] {
+        const QRect shown = frameGeometry();
+        const QRect onScreen = PlaceTrendWindow(shown, main_.frameGeometry(), QMargins(), screens(), shown.size());
+        if (onScreen.topLeft() != shown.topLeft()) move(onScreen.topLeft());
+    });
 }
 
 void TTrendWindow::SavePlace() const {

@@ -1,11 +1,18 @@
 // Where the trend window opens: wholly on a screen, the main window's unless a saved place lies
 // wholly on another one, beside the main window the first time.
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "app/TrendPlace.h"
+#include "app/TrendWindow.h"
+#include "files/Settings.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
@@ -22,7 +29,7 @@ const QList<QRect> Small = {QRect(0, 0, 1280, 994)};  // 1280 x 1024 less a task
 const QList<QRect> Two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
 const QMargins Frame(4, 28, 4, 4);
 
-TEST(TrendWindowPlace, OpensWhollyOnTheMainWindowsScreenUnlessASavedPlaceLiesWhollyOnAScreen) {
+TEST(PlaceTrendWindow, OpensWhollyOnTheMainWindowsScreenUnlessASavedPlaceLiesWhollyOnAScreen) {
     const Case cases[] = {
         {"no room beside the main window: over it, wholly on the screen", std::nullopt, QRect(318, 100, 640, 700),
          QMargins(), Small, QRect(380, 100, 900, 480)},
@@ -44,24 +51,61 @@ TEST(TrendWindowPlace, OpensWhollyOnTheMainWindowsScreenUnlessASavedPlaceLiesWho
          Two, QRect(2000, 50, 700, 400)},
         {"main window at the right of the second screen", std::nullopt, QRect(2500, 100, 640, 700), QMargins(), Two,
          QRect(1920, 100, 900, 480)},
+        {"a saved size below the least size grows to it", QRect(600, 100, 300, 200), QRect(0, 0, 300, 500), QMargins(),
+         Small, QRect(580, 100, 700, 400)},
     };
     for (const Case& c : cases) {
-        const QRect place = TrendWindowPlace(c.saved, c.main, c.frame, c.screens, QSize(900, 480));
+        const QRect place = PlaceTrendWindow(c.saved, c.main, c.frame, c.screens, QSize(900, 480), QSize(700, 400));
         EXPECT_EQ(place, c.expected) << c.what;
         // Whatever the case: the window with its frame wholly on one screen, the main window's
         // when it was moved.
         const QRect framed = place.marginsAdded(c.frame);
         const QRect home = ScreenHolding(c.main, c.screens);
         EXPECT_TRUE(place == c.saved || home.contains(framed)) << c.what;
+        EXPECT_TRUE(place.width() >= 700 && place.height() >= 400) << c.what;
         EXPECT_TRUE(std::any_of(c.screens.begin(), c.screens.end(), [&](const QRect& s) { return s.contains(framed); }))
             << c.what;
     }
 }
 
-TEST(TrendWindowPlace, TheMainWindowsScreenIsTheOneItCoversMost) {
+TEST(PlaceTrendWindow, TheMainWindowsScreenIsTheOneItCoversMost) {
     EXPECT_EQ(ScreenHolding(QRect(1800, 0, 640, 700), Two), Two[1]);  // mostly on the second
     EXPECT_EQ(ScreenHolding(QRect(1500, 0, 640, 700), Two), Two[0]);
     EXPECT_EQ(ScreenHolding(QRect(5000, 0, 640, 700), Two), Two[1]);  // on none: the nearest
+    const QRect saved(5000, 0, 700, 400);
+    EXPECT_EQ(PlaceTrendWindow(saved, QRect(0, 0, 300, 500), QMargins(), {}, QSize(900, 480)), saved)
+        << "no screens known: as saved";
+}
+
+class TrendWindowOpening : public testsupport::WindowFixture {};
+
+// The window itself, wherever the main window stands on the screen and whatever place was saved.
+TEST_F(TrendWindowOpening, TheWindowOpensWhollyOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize mainSize = window().frameGeometry().size();
+    struct Case {
+        const char* what;
+        QPoint main;
+        std::optional<QRect> saved;
+    };
+    const Case cases[] = {
+        {"main window at the left", screen.topLeft(), std::nullopt},
+        {"main window at the right", QPoint(screen.right() - mainSize.width() / 2, screen.top()), std::nullopt},
+        {"saved off the screen", screen.topLeft(), QRect(screen.right() + 500, 40, 500, 300)},
+        {"saved partly off the screen", screen.topLeft(), QRect(screen.right() - 100, 40, 500, 300)},
+    };
+    for (const Case& c : cases) {
+        MakeWindow();
+        if (c.saved) files::SaveTrendWindowPlace({c.saved->x(), c.saved->y(), c.saved->width(), c.saved->height()});
+        window().move(c.main);
+        window().menuTrend->trigger();
+        QApplication::processEvents();
+        ASSERT_NE(window().trendWindow, nullptr);
+        const QRect trend = window().trendWindow->frameGeometry();
+        EXPECT_TRUE(screen.contains(trend)) << c.what << ": " << trend.x() << ',' << trend.y() << ' ' << trend.width()
+                                            << 'x' << trend.height();
+        DestroyWindow();
+    }
 }
 
 }  // namespace

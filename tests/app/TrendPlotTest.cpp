@@ -66,6 +66,8 @@ protected:
 
 TEST_F(TrendPlot, TheLanesNumbersAreAsTallAsTheFontAndNeverOverlapAtAnySize) {
     Fill([](int i) { return float(30 + i % 20); }, 0b0101);
+    plot.SetTexts(QStringLiteral("no data"), {}, {QStringLiteral("Actual value"), QStringLiteral("Lower value"),
+                                                  QStringLiteral("Higher value")});
     for (const int pixels : {8, 11, 13, 16, 20, 28}) {
         QFont font = plot.font();
         font.setPixelSize(pixels);
@@ -84,7 +86,7 @@ TEST_F(TrendPlot, TheLanesNumbersAreAsTallAsTheFontAndNeverOverlapAtAnySize) {
         EXPECT_LE(plot.LanesArea().bottom() + 2 * line, plot.height()) << "room for the time labels";
         EXPECT_GE(plot.PlotArea().height(), 50) << pixels << " px";
 
-        // The numbers as drawn: four separate runs of rows, each inside its own lane.
+        // The numbers as drawn: four separate runs of rows, each inside its own lane and whole.
         const QImage image = Image();
         const QColor background = Colours().background;
         const int right = int(plot.LanesArea().left()) - 3;
@@ -96,11 +98,17 @@ TEST_F(TrendPlot, TheLanesNumbersAreAsTallAsTheFontAndNeverOverlapAtAnySize) {
             if (!runs.empty() && runs.back().second == y - 1) runs.back().second = y;
             else runs.emplace_back(y, y);
         }
+        // Nor does the legend run into the unit above the values.
+        const int unitEnd = QFontMetrics(font).horizontalAdvance(QStringLiteral("kPa"));
+        for (int y = 0; y < int(plot.PlotArea().top()) - 1; ++y)
+            for (int x = unitEnd + 2; x < unitEnd + 7; ++x) EXPECT_FALSE(Ink(image, x, y, background)) << pixels << " px: legend at " << x << ',' << y;
         ASSERT_EQ(runs.size(), 4u) << pixels << " px";
         for (size_t i = 0; i < 4; ++i) {
             const QRectF label = plot.LaneLabelRect(i);
             EXPECT_GE(runs[i].first, label.top() - 1) << pixels << " px, lane " << i + 1;
             EXPECT_LE(runs[i].second, label.bottom() + 1) << pixels << " px, lane " << i + 1;
+            const int whole = QFontMetrics(font).tightBoundingRect(QString::number(i + 1)).height();
+            EXPECT_GE(runs[i].second - runs[i].first + 1, whole - 1) << pixels << " px, lane " << i + 1 << " cut off";
         }
     }
 }
