@@ -1,6 +1,7 @@
 // The main window: its controls, its working state and every handler bound to their events.
 // The definition is split by concern over the MainF_*.cpp files; the computing lives in the
-// Qt-free modules of config/, device/, polling/, files/ and lang/.
+// Qt-free modules of device/, config/, trend/, files/ and lang/; the link and the poll's samples
+// are the device session's (DeviceSession).
 #pragma once
 
 #include <QMainWindow>

@@ -1,8 +1,10 @@
 #include "app/TrendPlot.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -15,22 +17,28 @@ namespace {
 
 constexpr int MinColumns = 50;
 constexpr int MaxColumns = 4096;
-constexpr int LaneHeight = 7;
-constexpr int LaneSpacing = 2;
-constexpr int MarkRow = 9;
 constexpr int ValueTicks = 6;
+constexpr int LostLinkTickMs = 1000;
+constexpr int LeastPlotHeight = 60;
+constexpr Qt::PenStyle LowerDashes = Qt::DashLine;
+constexpr Qt::PenStyle HigherDashes = Qt::DashDotLine;
 
-double Luminance(const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
+// Dark: white stands out on it more than black does.
+bool IsDark(const QColor& c) { return ContrastRatio(c, Qt::white) > ContrastRatio(c, Qt::black); }
 
-bool IsDark(const QColor& c) { return Luminance(c) < 0.2; }
-
-// colour, or if it is not readable enough on background, the nearest of black and white that is.
+// colour, or if it is not readable enough on background, mixed towards white (on a dark
+// background) or black just as far as needed, so that the colours keep their hues apart.
 QColor Readable(const QColor& colour, const QColor& background, double least) {
-    if (ContrastRatio(colour, background) >= least) return colour;
-    return IsDark(background) ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor target = IsDark(background) ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 0; step < 10; ++step) {
+        const double t = step / 10.0;
+        auto mix = [t](double a, double b) { return a + (b - a) * t; };
+        const QColor mixed = QColor::fromRgbF(static_cast<float>(mix(colour.redF(), target.redF())),
+                                              static_cast<float>(mix(colour.greenF(), target.greenF())),
+                                              static_cast<float>(mix(colour.blueF(), target.blueF())));
+        if (ContrastRatio(mixed, background) >= least) return mixed;
+    }
+    return target;
 }
 
 QString Number(double value, int decimals) { return QString::fromStdU16String(config::FormatNumber(value, decimals)); }
@@ -50,18 +58,23 @@ TrendPlotColours TrendPlotColours::For(const QPalette& palette) {
     c.text = Readable(palette.color(QPalette::Text), c.background, 4.5);
     c.grid = dark ? c.background.lighter(190) : c.background.darker(118);
     if (c.grid == c.background) c.grid = dark ? QColor(70, 70, 70) : QColor(215, 215, 215);
-    c.value = Readable(dark ? QColor(120, 190, 255) : QColor(20, 40, 140), c.background, 4.5);
-    c.lower = Readable(dark ? QColor(90, 200, 255) : QColor(0, 90, 200), c.background, 3.0);
-    c.higher = Readable(dark ? QColor(255, 120, 110) : QColor(200, 20, 20), c.background, 3.0);
+    // Blue, orange and magenta: far apart in hue and lightness, also for the colour-blind.
+    c.value = Readable(dark ? QColor(110, 180, 255) : QColor(0, 60, 150), c.background, 4.5);
+    c.lower = Readable(dark ? QColor(255, 165, 40) : QColor(180, 80, 0), c.background, 3.0);
+    c.higher = Readable(dark ? QColor(255, 110, 190) : QColor(190, 0, 120), c.background, 3.0);
     c.lit = dark ? QColor(60, 220, 60, 70) : QColor(50, 205, 50, 70);
     c.noData = dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 22);
     return c;
 }
 
 TTrendPlot::TTrendPlot(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(320, 200);
+    setMinimumSize(320, LeastHeight());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    lostLinkTimer_ = new QTimer(this);
+    lostLinkTimer_->setObjectName(QStringLiteral("lostLinkTimer"));
+    lostLinkTimer_->setInterval(LostLinkTickMs);
+    connect(lostLinkTimer_, &QTimer::timeout, this, [this] { GrowLostGap(); });
 }
 
 void TTrendPlot::SetTexts(const QString& noData, const std::array<QString, 6>& markNames,
@@ -73,17 +86,33 @@ void TTrendPlot::SetTexts(const QString& noData, const std::array<QString, 6>& m
     update();
 }
 
+int TTrendPlot::LaneHeight() const { return std::max(7, fontMetrics().height()); }
+int TTrendPlot::LaneSpacing() const { return std::max(2, fontMetrics().height() / 6); }
+// Below the lowest value's label, which reaches half a line under the plot.
+int TTrendPlot::MarkRow() const { return std::max(9, fontMetrics().height() / 2 + 3); }
+
+int TTrendPlot::LeastHeight() const {
+    const int line = fontMetrics().height();
+    return line + 6 + LeastPlotHeight + MarkRow() + 4 * (LaneHeight() + LaneSpacing()) + 2 * line + 8;
+}
+
 QRectF TTrendPlot::PlotRect() const {
     const QFontMetrics metrics = fontMetrics();
     const double left = metrics.horizontalAdvance(QStringLiteral("-000000.00")) + 8;
     const double top = metrics.height() + 6;
-    const double bottom = MarkRow + 4 * (LaneHeight + LaneSpacing) + 2 * metrics.height() + 8;
+    const double bottom = MarkRow() + 4 * (LaneHeight() + LaneSpacing()) + 2 * metrics.height() + 8;
     return QRectF(left, top, std::max(10.0, width() - left - 12), std::max(10.0, height() - top - bottom));
 }
 
 QRectF TTrendPlot::LanesRect() const {
     const QRectF plot = PlotRect();
-    return QRectF(plot.left(), plot.bottom() + MarkRow, plot.width(), 4 * (LaneHeight + LaneSpacing));
+    return QRectF(plot.left(), plot.bottom() + MarkRow(), plot.width(), 4 * (LaneHeight() + LaneSpacing()));
+}
+
+QRectF TTrendPlot::LaneLabelRect(size_t output) const {
+    const QRectF lanes = LanesRect();
+    const double top = lanes.top() + static_cast<double>(output) * (LaneHeight() + LaneSpacing());
+    return QRectF(0, top, lanes.left() - 6, LaneHeight());
 }
 
 int TTrendPlot::Columns() const {
@@ -102,23 +131,42 @@ double TTrendPlot::Y(double value, const QRectF& plot) const {
 }
 
 void TTrendPlot::SetData(const TrendPlotInput& in) {
+    input_ = in;
+    const trend::TrendHistory& history = *in.history;
+    const bool lostLive = in.live && history.linkLost() && in.range.endMs >= history.LatestMs();
+    if (!lostLive) grownEndMs_.reset();
+    if (lostLive && !lostLinkTimer_->isActive()) lostLinkTimer_->start();
+    if (!lostLive) lostLinkTimer_->stop();
+    Build(in, grownEndMs_ ? trend::GrowToNow(history, in.range, *grownEndMs_) : in.range);
+    if (modelChanged) modelChanged();
+}
+
+void TTrendPlot::GrowLostGap() {
+    if (!input_ || !lostLinkTimer_->isActive()) return;
+    grownEndMs_ = clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    if (isVisible()) SetData(TrendPlotInput(*input_));
+}
+
+void TTrendPlot::Build(const TrendPlotInput& in, const trend::SpanRange& range) {
     history_ = in.history;
     factor_ = in.factor;
     Model m;
-    m.startMs = in.range.startMs;
-    m.endMs = std::max(in.range.endMs, in.range.startMs + 1);
+    m.startMs = range.startMs;
+    m.endMs = std::max(range.endMs, range.startMs + 1);
     m.unit = in.unit;
     m.lower = in.lower;
     m.higher = in.higher;
     const size_t columns = static_cast<size_t>(Columns());
-    const trend::ChartMap map = trend::MapToColumns(*in.history, in.range, columns);
+    const trend::ChartMap map = trend::MapToColumns(*in.history, range, columns);
     m.gaps = map.gaps;
     const double columnMs = static_cast<double>(m.endMs - m.startMs) / static_cast<double>(columns);
     auto columnStart = [&](size_t i) { return m.startMs + static_cast<int64_t>(std::llround(static_cast<double>(i) * columnMs)); };
 
     if (in.thresholds.empty()) m.thresholds.push_back({m.startMs, m.endMs, in.lower, in.higher});
+    // The thresholds in force at the input's right edge stay in force while the chart grows past it.
     for (const trend::ThresholdSegment& t : in.thresholds)
-        m.thresholds.push_back({t.startMs, std::min(t.endMs, m.endMs), t.lower * in.factor, t.higher * in.factor});
+        m.thresholds.push_back({t.startMs, t.endMs > in.range.endMs ? m.endMs : std::min(t.endMs, m.endMs),
+                                t.lower * in.factor, t.higher * in.factor});
     constexpr double None = std::numeric_limits<double>::infinity();
     double low = None, high = -None;  // of the data
     bool drawing = false;
@@ -155,6 +203,12 @@ void TTrendPlot::SetData(const TrendPlotInput& in) {
         m.bottom = in.fixedLow;
         m.top = in.fixedHigh;
     }
+    for (size_t i = 0; i < columns; ++i) {
+        const trend::TrendColumn& c = map.columns[i].data;
+        if (c.count == 0) continue;
+        if (c.max * in.factor > m.top) AddSpan(m.above, columnStart(i), columnStart(i + 1));
+        if (c.min * in.factor < m.bottom) AddSpan(m.below, columnStart(i), columnStart(i + 1));
+    }
     m.valueTicks = trend::RoundValueTicks(m.bottom, m.top, ValueTicks);
     m.tickDecimals = std::max(trend::StepDecimals(m.valueTicks.step), 0);
     decimals_ = in.decimals;
@@ -177,6 +231,7 @@ void TTrendPlot::paintEvent(QPaintEvent*) {
     }
     if (!cacheValid_) {
         QPainter chart(&cache_);
+        chart.setFont(font());  // a picture's painter starts with the application's font, not the widget's
         PaintChart(chart);
         cacheValid_ = true;
     }
@@ -211,9 +266,9 @@ void TTrendPlot::PaintChart(QPainter& p) const {
     p.setClipRect(plot);
     for (const Model::Level& t : model_.thresholds) {
         const double left = X(t.startMs, plot), right = X(t.endMs, plot);
-        p.setPen(QPen(colours.lower, 1.5, Qt::DashLine));
+        p.setPen(QPen(colours.lower, 1.5, LowerDashes));
         p.drawLine(QPointF(left, Y(t.lower, plot)), QPointF(right, Y(t.lower, plot)));
-        p.setPen(QPen(colours.higher, 1.5, Qt::DashLine));
+        p.setPen(QPen(colours.higher, 1.5, HigherDashes));
         p.drawLine(QPointF(left, Y(t.higher, plot)), QPointF(right, Y(t.higher, plot)));
     }
     p.setPen(QPen(colours.value, 1.5));
@@ -224,31 +279,40 @@ void TTrendPlot::PaintChart(QPainter& p) const {
         if (points.size() == 1) p.drawPoint(points[0]);
         else p.drawPolyline(points.data(), static_cast<int>(points.size()));
     }
+    PaintOutside(p, plot, colours.value);
     p.setClipping(false);
 
     // Frame, value ticks and unit.
     p.setPen(colours.text);
     p.drawRect(plot);
     for (const double v : model_.valueTicks.values) {
-        const QRectF label(0, Y(v, plot) - metrics.height() / 2.0, plot.left() - 6, metrics.height());
+        const QRectF label(0, Y(v, plot) - metrics.height() / 2.0, plot.left() - 6, metrics.height());  // above the lanes
         p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, Number(v, model_.tickDecimals));
     }
     p.drawText(QRectF(0, 0, plot.left() + 200, plot.top() - 2), Qt::AlignLeft | Qt::AlignBottom, model_.unit);
 
-    // The legend, right-aligned above the plot: the value, and both thresholds with their values now.
+    // The legend, right-aligned above the plot: the value, and both thresholds with their values
+    // now; where that does not fit beside the unit, the names alone, else the entries that fit.
     const QString suffix = model_.unit.isEmpty() ? QString() : u' ' + model_.unit;
-    const std::array<std::pair<QString, QPen>, 3> entries = {{
-        {legend_[0], QPen(colours.value, 2)},
-        {legend_[1] + u' ' + Number(model_.lower, decimals_) + suffix, QPen(colours.lower, 2, Qt::DashLine)},
-        {legend_[2] + u' ' + Number(model_.higher, decimals_) + suffix, QPen(colours.higher, 2, Qt::DashLine)},
-    }};
+    const QString values[3] = {QString(), u' ' + Number(model_.lower, decimals_) + suffix,
+                               u' ' + Number(model_.higher, decimals_) + suffix};
+    const QPen pens[3] = {QPen(colours.value, 2), QPen(colours.lower, 2, LowerDashes), QPen(colours.higher, 2, HigherDashes)};
+    const double leftmost = metrics.horizontalAdvance(model_.unit) + 8;
+    auto width = [&](bool withValues) {
+        double total = 0;
+        for (int i = 0; i < 3; ++i) total += metrics.horizontalAdvance(legend_[i] + (withValues ? values[i] : QString())) + 36;
+        return total;
+    };
+    const bool withValues = plot.right() - width(true) >= leftmost;
     double right = plot.right();
     const double middle = (plot.top() - 2) / 2.0 + 1;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const double w = metrics.horizontalAdvance(entry->first);
+    for (int i = 2; i >= 0; --i) {
+        const QString entry = legend_[i] + (withValues ? values[i] : QString());
+        const double w = metrics.horizontalAdvance(entry);
+        if (right - w - 22 < leftmost) break;
         p.setPen(colours.text);
-        p.drawText(QRectF(right - w, 0, w, plot.top() - 2), Qt::AlignRight | Qt::AlignBottom, entry->first);
-        p.setPen(entry->second);
+        p.drawText(QRectF(right - w, 0, w, plot.top() - 2), Qt::AlignRight | Qt::AlignBottom, entry);
+        p.setPen(pens[i]);
         p.drawLine(QPointF(right - w - 22, middle + 2), QPointF(right - w - 4, middle + 2));
         right -= w + 36;
     }
@@ -260,44 +324,67 @@ void TTrendPlot::PaintChart(QPainter& p) const {
         p.setBrush(lost ? colours.higher : colours.text);
         p.setPen(Qt::NoPen);
         const QPointF tip(x, plot.bottom() + 1);
-        const QPointF triangle[3] = {tip, QPointF(x - 4, plot.bottom() + MarkRow - 1), QPointF(x + 4, plot.bottom() + MarkRow - 1)};
+        const QPointF triangle[3] = {tip, QPointF(x - 4, plot.bottom() + 8), QPointF(x + 4, plot.bottom() + 8)};
         p.drawPolygon(triangle, 3);
     }
     p.setBrush(Qt::NoBrush);
 
-    // The four outputs' lanes.
+    // The four outputs' lanes, each as tall as its number.
     const QRectF lanes = LanesRect();
+    const double bar = std::max(3, LaneHeight() / 5);  // the lit bar leaves this much free above and below
     for (size_t output = 0; output < 4; ++output) {
-        const double top = lanes.top() + static_cast<double>(output) * (LaneHeight + LaneSpacing);
-        p.fillRect(QRectF(lanes.left(), top + LaneHeight / 2.0, lanes.width(), 1), colours.grid);
+        const QRectF label = LaneLabelRect(output);
+        p.fillRect(QRectF(lanes.left(), label.center().y(), lanes.width(), 1), colours.grid);
         for (const trend::TimeInterval& s : model_.lanes[output])
-            p.fillRect(QRectF(QPointF(X(s.startMs, plot), top), QPointF(X(s.endMs, plot), top + LaneHeight)), colours.value);
+            p.fillRect(QRectF(QPointF(X(s.startMs, plot), label.top() + bar), QPointF(X(s.endMs, plot), label.bottom() - bar)),
+                       colours.value);
         p.setPen(colours.text);
-        p.drawText(QRectF(0, top - 2, lanes.left() - 6, LaneHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(output + 1));
+        p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(output + 1));
     }
     for (const trend::TimeInterval& g : model_.gaps)
         p.fillRect(QRectF(QPointF(X(g.startMs, plot), lanes.top()), QPointF(std::max(X(g.endMs, plot), X(g.startMs, plot) + 1), lanes.bottom())),
                    colours.noData);
+    PaintTimeTicks(p, lanes.bottom() + 3);
+}
 
-    // Time ticks, the date under the time where the day changes.
-    p.setPen(colours.text);
-    const double labelTop = lanes.bottom() + 3;
+void TTrendPlot::PaintTimeTicks(QPainter& p, double labelTop) const {
+    // The time under each tick, the date under it where the day changes; a label at either end
+    // is moved inwards just as far as it takes to show it whole.
+    const QRectF plot = PlotRect();
+    const QFontMetrics metrics = fontMetrics();
     for (const trend::TimeTick& t : model_.timeTicks) {
         const double x = X(t.timeMs, plot);
-        p.drawLine(QPointF(x, lanes.bottom()), QPointF(x, lanes.bottom() + 3));
-        const QString time = QString::fromStdString(t.time);
-        const double w = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
-        p.drawText(QRectF(x - w / 2, labelTop, w, metrics.height()), Qt::AlignCenter, time);
-        if (!t.date.empty())
-            p.drawText(QRectF(x - w / 2, labelTop + metrics.height(), w, metrics.height()), Qt::AlignCenter,
-                       QString::fromStdString(t.date));
+        p.drawLine(QPointF(x, labelTop - 3), QPointF(x, labelTop));
+        const QString texts[2] = {QString::fromStdString(t.time), QString::fromStdString(t.date)};
+        for (int row = 0; row < 2; ++row) {
+            if (texts[row].isEmpty()) continue;
+            const double w = metrics.horizontalAdvance(texts[row]) + 2;
+            const double left = std::clamp(x - w / 2, 0.0, std::max(0.0, width() - w - 2));
+            p.drawText(QRectF(left, labelTop + row * metrics.height(), w, metrics.height()), Qt::AlignCenter, texts[row]);
+        }
     }
+}
+
+void TTrendPlot::PaintOutside(QPainter& p, const QRectF& plot, const QColor& colour) const {
+    // Where the data leave the value axis' range: a bar along the edge, and a triangle pointing
+    // out of the plot where they leave it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    for (const bool top : {true, false})
+        for (const trend::TimeInterval& s : top ? model_.above : model_.below) {
+            const double left = X(s.startMs, plot), right = std::max(X(s.endMs, plot), left + 2);
+            const double edge = top ? plot.top() + 1 : plot.bottom() - 1, inward = top ? 1 : -1;
+            p.drawRect(QRectF(QPointF(left, edge), QPointF(right, edge + inward * 3)).normalized());
+            const QPointF triangle[3] = {QPointF(left, edge), QPointF(left - 5, edge + inward * 8),
+                                         QPointF(left + 5, edge + inward * 8)};
+            p.drawPolygon(triangle, 3);
+        }
+    p.setBrush(Qt::NoBrush);
 }
 
 const trend::TrendEvent* TTrendPlot::MarkAt(const QPoint& point) const {
     const QRectF plot = PlotRect();
-    if (point.y() < plot.bottom() - 2 || point.y() > plot.bottom() + MarkRow + 2) return nullptr;
+    if (point.y() < plot.bottom() - 2 || point.y() > plot.bottom() + MarkRow() + 2) return nullptr;
     const trend::TrendEvent* nearest = nullptr;
     double best = 6;
     for (const trend::TrendEvent& e : model_.marks) {
@@ -312,6 +399,7 @@ const trend::TrendEvent* TTrendPlot::MarkAt(const QPoint& point) const {
 
 bool TTrendPlot::event(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) cacheValid_ = false;
+    if (event->type() == QEvent::FontChange) setMinimumHeight(LeastHeight());
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         if (const QString tip = MarkTipAt(help->pos()); !tip.isEmpty()) QToolTip::showText(help->globalPos(), tip, this);
@@ -329,5 +417,5 @@ QString TTrendPlot::MarkTipAt(const QPoint& point) const {
 
 QPoint TTrendPlot::MarkPoint(int64_t timeMs) const {
     const QRectF plot = PlotRect();
-    return QPointF(X(timeMs, plot), plot.bottom() + MarkRow / 2.0).toPoint();
+    return QPointF(X(timeMs, plot), plot.bottom() + MarkRow() / 2.0).toPoint();
 }

@@ -1,8 +1,10 @@
 // The trend's chart, drawn with QPainter: the value as lines broken at every gap, "no data"
 // bands over the gaps, the chosen output's lit times shaded, its thresholds dashed, round ticks,
-// the four outputs as thin on/off lanes under the plot and the events as marks on the time axis.
-// What it draws is computed in SetData (polling/TrendChart does the mapping); paintEvent only
-// paints that model, in the colours of the widget's palette.
+// the four outputs as on/off lanes under the plot (as tall as a line of text, so that their
+// numbers stay legible), the events as marks on the time axis and, where the data leave fixed
+// limits, marks at the edge. What it draws is computed in SetData (trend/TrendChart does the
+// mapping); paintEvent only paints that model, in the colours of the widget's palette. While the
+// link is lost, the live chart's right edge follows the clock: the gap grows to now.
 #pragma once
 
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,15 +33,20 @@ struct TrendPlotInput {
     std::vector<trend::ThresholdSegment> thresholds;
     trend::AxisMode axis = trend::AxisMode::FitDataAndThresholds;
     double fixedLow = 0, fixedHigh = 0;  // display units, for AxisMode::Fixed
+    // The right edge follows the newest data (not paused, zoomed or panned): while the link is
+    // lost, it follows the clock.
+    bool live = true;
 };
 
-// Colours of the chart for a palette, with text and lines readable on its background.
+// Colours of the chart for a palette, with text and lines readable on its background; the value
+// and the two thresholds are told apart by hue (and the thresholds also by their dashes).
 struct TrendPlotColours {
     QColor background, text, grid, value, lower, higher, lit, noData;
     static TrendPlotColours For(const QPalette& palette);
 };
 
 class QPainter;
+class QTimer;
 
 class TTrendPlot : public QWidget {
 public:
@@ -65,9 +73,17 @@ public:
         std::vector<trend::TimeTick> timeTicks;
         std::vector<trend::TrendEvent> marks;
         trend::ChartColumn lastColumn;  // the column at the right edge
+        // Where the data lie above the top or below the bottom of the value axis (fixed limits).
+        std::vector<trend::TimeInterval> above, below;
     };
     void SetData(const TrendPlotInput& input);
     const Model& model() const { return model_; }
+    // Called after each SetData, with the new model in place.
+    std::function<void()> modelChanged;
+    // The time now, ms since the epoch (tests put their own clock here).
+    std::function<int64_t()> clock;
+    // While the link is lost, moves the live chart's right edge to now; run every second.
+    void GrowLostGap();
     // The plot's width in pixel columns, which bounds the points drawn.
     int Columns() const;
     // The readout of the cursor at a time: "13:25:40.250  1.234 kPa  1● 2○ 3○ 4●", or the
@@ -89,6 +105,10 @@ public:
     QString MarkTipAt(const QPoint& point) const;
     // Where the mark of a time sits on the time axis.
     QPoint MarkPoint(int64_t timeMs) const;
+    // The plot's frame, the outputs' lanes under it and the place of each lane's number.
+    QRectF PlotArea() const { return PlotRect(); }
+    QRectF LanesArea() const { return LanesRect(); }
+    QRectF LaneLabelRect(size_t output) const;
 
     // The texts drawn in the chart, in the language in force.
     void SetTexts(const QString& noData, const std::array<QString, 6>& markNames, const std::array<QString, 3>& legend);
@@ -105,8 +125,18 @@ protected:
 private:
     void PaintChart(QPainter& painter) const;
     void PaintCursors(QPainter& painter) const;
+    void PaintOutside(QPainter& painter, const QRectF& plot, const QColor& colour) const;
+    void PaintTimeTicks(QPainter& painter, double labelTop) const;
+    void Build(const TrendPlotInput& input, const trend::SpanRange& range);
     QRectF PlotRect() const;
     QRectF LanesRect() const;
+    // Heights that follow the font: a lane, the space between lanes, the row of marks.
+    int LaneHeight() const;
+    int LaneSpacing() const;
+    int MarkRow() const;
+    int LeastHeight() const;
+    // The newest stretch of the trace, which no readout may cover; empty without data.
+    QRectF NewestData(const QRectF& plot) const;
     double X(int64_t timeMs, const QRectF& plot) const;
     double Y(double value, const QRectF& plot) const;
     // The mark under a point of the widget, if any.
@@ -116,6 +146,9 @@ private:
     QString ValueText(double value) const;
 
     Model model_;
+    std::optional<TrendPlotInput> input_;  // the last SetData's
+    std::optional<int64_t> grownEndMs_;    // the clock at the last growth while the link is lost
+    QTimer* lostLinkTimer_ = nullptr;
     QPixmap cache_;  // the chart without the cursors
     bool cacheValid_ = false;
     const trend::TrendHistory* history_ = nullptr;

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "config/Units.h"
 
@@ -13,6 +15,37 @@
 namespace {
 
 QString Number(double value, int decimals) { return QString::fromStdU16String(config::FormatNumber(value, decimals)); }
+
+// The place of a readout box of size in plot: in a corner (left or right, top or bottom), in the
+// first or second row from that edge, clear of the newest data and of the boxes placed before;
+// else narrowed to the room left of the newest data. Empty when there is no room at all.
+QRectF PlaceBox(QSizeF size, bool preferRight, const QRectF& plot, const QRectF& avoid, const std::vector<QRectF>& placed,
+                double bottomRoom) {
+    auto clear = [&](const QRectF& r) {
+        if (!plot.contains(r) || r.intersects(avoid)) return false;
+        return std::none_of(placed.begin(), placed.end(), [&](const QRectF& p) { return p.intersects(r); });
+    };
+    for (const int row : {0, 1})
+        for (const bool bottom : {false, true})
+            for (const bool right : {preferRight, !preferRight}) {
+                QRectF r(QPointF(), size);
+                const double offset = 4 + row * (size.height() + 2);
+                if (right) r.moveRight(plot.right() - 4);
+                else r.moveLeft(plot.left() + 4);
+                if (bottom) r.moveBottom(plot.bottom() - bottomRoom - offset);
+                else r.moveTop(plot.top() + offset);
+                if (clear(r)) return r;
+            }
+    // The newest data fill the plot's height: the room left of them.
+    const double room = (avoid.isEmpty() ? plot.right() : avoid.left()) - 4 - (plot.left() + 4);
+    if (room < size.height()) return QRectF();
+    for (const int row : {0, 1, 2}) {
+        const QRectF r(plot.left() + 4, plot.top() + 4 + row * (size.height() + 2), std::min(size.width(), room),
+                       size.height());
+        if (clear(r)) return r;
+    }
+    return QRectF();
+}
 
 }  // namespace
 
@@ -29,16 +62,20 @@ void TTrendPlot::PaintCursors(QPainter& p) const {
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             p.drawText(QPointF(x + 3, plot.bottom() - 4), i == 0 ? QStringLiteral("A") : QStringLiteral("B"));
         }
+    // The readouts: never over the newest data, the right-hand end of the trace.
+    const QRectF newest = NewestData(plot);
+    std::vector<QRectF> placed;
     auto box = [&](const QString& text, Qt::Alignment side) {
-        QRectF area = metrics.boundingRect(text).adjusted(-4, -2, 4, 2);
-        area.moveTop(plot.top() + 4);
-        if (side == Qt::AlignLeft) area.moveLeft(plot.left() + 4);
-        else area.moveRight(plot.right() - 4);
+        const QSizeF size(metrics.horizontalAdvance(text) + 8, metrics.height() + 4);
+        const QRectF area = PlaceBox(size, side == Qt::AlignRight, plot, newest, placed, metrics.height() + 2);
+        if (area.isEmpty()) return;
+        placed.push_back(area);
         QColor fill = colours.background;
         fill.setAlpha(225);
         p.fillRect(area, fill);
         p.setPen(colours.text);
-        p.drawText(area, Qt::AlignCenter, text);
+        const bool narrowed = area.width() < size.width() - 0.5;
+        p.drawText(area, Qt::AlignCenter, narrowed ? metrics.elidedText(text, Qt::ElideRight, static_cast<int>(area.width()) - 8) : text);
     };
     if (pointerMs_) {
         const double x = X(*pointerMs_, plot);
@@ -47,6 +84,24 @@ void TTrendPlot::PaintCursors(QPainter& p) const {
         box(ReadoutAt(*pointerMs_), Qt::AlignLeft);
     }
     if (const QString delta = DeltaText(); !delta.isEmpty()) box(delta, Qt::AlignRight);
+}
+
+QRectF TTrendPlot::NewestData(const QRectF& plot) const {
+    if (model_.lines.empty() || model_.lines.back().empty()) return QRectF();
+    const std::vector<QPointF>& line = model_.lines.back();
+    const double last = X(static_cast<int64_t>(line.back().x()), plot);
+    const double from = last - std::max(40.0, 3.0 * fontMetrics().height());
+    double left = last, top = plot.bottom(), bottom = plot.top();
+    for (auto v = line.rbegin(); v != line.rend(); ++v) {
+        const double x = X(static_cast<int64_t>(v->x()), plot);
+        const double y = std::clamp(Y(v->y(), plot), plot.top(), plot.bottom());
+        top = std::min(top, y);  // the point before the stretch too: the line from it crosses in
+        bottom = std::max(bottom, y);
+        left = std::max(x, from);
+        if (x < from) break;
+    }
+    // Up to the right edge, with room for the line's width and the marks at the edge.
+    return QRectF(QPointF(left - 6, top - 10), QPointF(plot.right() + 1, bottom + 10)).intersected(plot.adjusted(-1, -1, 1, 1));
 }
 
 int64_t TTrendPlot::TimeAtX(double x) const {

@@ -12,9 +12,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/ErrorReport.h"
 #include "app/DeviceSession.h"
@@ -28,6 +34,7 @@
 #include "lang/Lang.h"
 #include "lang/Texts.h"
 #include "platform/AtomicFile.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -46,6 +53,32 @@ Control* Make(const char* name, Args&&... args) {
 constexpr int64_t EmptySpanMs = 60'000;
 constexpr int64_t LeastViewMs = 10'000;
 constexpr int64_t MostViewMs = 366LL * 86'400'000;
+
+// The captions and units of the fixed limits, in the order of the boxes.
+constexpr const char* LimitCaptions[2] = {"captionAxisLow", "captionAxisHigh"};
+constexpr const char* LimitUnits[2] = {"unitAxisLow", "unitAxisHigh"};
+
+// The number typed, read as files::ParseNumber reads it; nothing when the text is no number.
+std::optional<double> TypedNumber(const QString& text) {
+    std::u16string typed = U16(text);
+    double value = 0;
+    for (const auto& [from, to] : {std::pair{u'\0', u'\0'}, std::pair{u'.', u','}, std::pair{u',', u'.'}}) {
+        std::replace(typed.begin(), typed.end(), from, to);
+        if (platform::TryTextToFloat(typed, value) && std::isfinite(value)) return value;
+    }
+    return std::nullopt;
+}
+
+// Why the fixed limits typed cannot be used, or nothing when they can.
+std::optional<QString> LimitsFault(const QString& low, const QString& high, const QString& unit) {
+    const QString suffix = unit.isEmpty() ? QString() : u' ' + unit;
+    const QString typed = Colon(text::Minimum) + low.trimmed() + suffix + u'\n' + Colon(text::Maximum) + high.trimmed() + suffix;
+    const std::optional<double> bottom = TypedNumber(low), top = TypedNumber(high);
+    if (!bottom || !top) return T(text::InvalidRealNumber) + u'\n' + typed;
+    if (*bottom >= *top)
+        return Colon(text::AxisFixed) + T(text::Minimum) + QStringLiteral(" < ") + T(text::Maximum) + u'\n' + typed;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -69,9 +102,16 @@ TTrendWindow::TTrendWindow(DeviceSession& session, UserDialogs& dialogs, QStatus
     axisChooser->setCurrentIndex(static_cast<int>(trend::AxisMode::FitDataAndThresholds));
     axisLow = Make<QLineEdit>("axisLow");
     axisHigh = Make<QLineEdit>("axisHigh");
-    for (QLineEdit* limit : {axisLow, axisHigh}) {
+    // Each limit with its caption before it and the display unit after it, shown with the box.
+    QLabel* limitCaption[2] = {Make<QLabel>(LimitCaptions[0]), Make<QLabel>(LimitCaptions[1])};
+    QLabel* limitUnit[2] = {Make<QLabel>(LimitUnits[0]), Make<QLabel>(LimitUnits[1])};
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* limit = i == 0 ? axisLow : axisHigh;
         limit->setMaximumWidth(90);
-        limit->setVisible(false);
+        limitCaption[i]->setBuddy(limit);
+        for (QWidget* w : {static_cast<QWidget*>(limit), static_cast<QWidget*>(limitCaption[i]),
+                           static_cast<QWidget*>(limitUnit[i])})
+            w->setVisible(false);
     }
     captionSpan = Make<QLabel>("captionSpan");
     captionOutput = Make<QLabel>("captionOutput");
@@ -99,7 +139,9 @@ TTrendWindow::TTrendWindow(DeviceSession& session, UserDialogs& dialogs, QStatus
     more->addWidget(checkResume);
     more->addStretch(1);
     for (QWidget* w : {static_cast<QWidget*>(captionAxis), static_cast<QWidget*>(axisChooser),
-                       static_cast<QWidget*>(axisLow), static_cast<QWidget*>(axisHigh)})
+                       static_cast<QWidget*>(limitCaption[0]), static_cast<QWidget*>(axisLow),
+                       static_cast<QWidget*>(limitUnit[0]), static_cast<QWidget*>(limitCaption[1]),
+                       static_cast<QWidget*>(axisHigh), static_cast<QWidget*>(limitUnit[1])})
         more->addWidget(w);
     auto* column = new QVBoxLayout(this);
     column->addLayout(controls);
@@ -125,8 +167,24 @@ TTrendWindow::TTrendWindow(DeviceSession& session, UserDialogs& dialogs, QStatus
     });
     connect(buttonLive, &QPushButton::clicked, this, guarded(&TTrendWindow::LiveClick));
     connect(axisChooser, &QComboBox::currentIndexChanged, this, guarded(&TTrendWindow::AxisChanged));
-    connect(axisLow, &QLineEdit::editingFinished, this, guarded(&TTrendWindow::Refresh));
-    connect(axisHigh, &QLineEdit::editingFinished, this, guarded(&TTrendWindow::Refresh));
+    // A limit typed is refused with a message, and the box shows the limit in force again.
+    for (QLineEdit* limit : {axisLow, axisHigh})
+        connect(limit, &QLineEdit::editingFinished, this, [this, limit] {
+            Guarded([this, limit] {
+                const std::optional<QString> fault = LimitsFault(axisLow->text(), axisHigh->text(), plot->model().unit);
+                if (!fault) return Refresh();
+                const double shown = limit == axisLow ? plot->model().bottom : plot->model().top;
+                limit->setText(Q(config::FormatNumber(shown, Scale().decimals)));
+                dialogs_.ShowMessage(this, *fault, T(text::Error), BoxButtons::Ok);
+            });
+        });
+    // The captions in the language in force and the unit of the chart.
+    plot->modelChanged = [this, limitCaption, limitUnit] {
+        for (int i = 0; i < 2; ++i) {
+            limitCaption[i]->setText(Colon(i == 0 ? text::Minimum : text::Maximum).trimmed());
+            limitUnit[i]->setText(plot->model().unit);
+        }
+    };
     plot->zoomed = [this](double factor, int64_t around) { Guarded([=, this] { Zoom(factor, around); }); };
     plot->panned = [this](int64_t by) { Guarded([=, this] { Pan(by); }); };
     connect(outputChooser, &QComboBox::currentIndexChanged, this, guarded(&TTrendWindow::Refresh));
@@ -213,6 +271,7 @@ void TTrendWindow::Refresh() {
     input.higher = session_.higher()[output] * scale.factor;
     // To just past the right edge: a change noted with the newest sample shows at the edge.
     input.thresholds = history.thresholds.Segments(output, range.startMs, std::max(range.endMs, range.startMs) + 1);
+    input.live = !frozenEdgeMs_ && !view_;  // a paused or moved view does not grow to now
     input.axis = static_cast<trend::AxisMode>(std::clamp(axisChooser->currentIndex(), 0, 2));
     input.fixedLow = files::ParseNumber(U16(axisLow->text()));
     input.fixedHigh = files::ParseNumber(U16(axisHigh->text()));
@@ -331,6 +390,8 @@ void TTrendWindow::AxisChanged() {
     const bool fixed = axisChooser->currentIndex() == static_cast<int>(trend::AxisMode::Fixed);
     axisLow->setVisible(fixed);
     axisHigh->setVisible(fixed);
+    for (const char* name : {LimitCaptions[0], LimitCaptions[1], LimitUnits[0], LimitUnits[1]})
+        if (auto* label = findChild<QLabel*>(QLatin1String(name))) label->setVisible(fixed);
     if (fixed && axisLow->text().isEmpty() && axisHigh->text().isEmpty()) {
         // Start from what is shown, in the display unit.
         const files::DisplayScale scale = Scale();
@@ -362,11 +423,31 @@ void TTrendWindow::SaveCsvClick() {
 void TTrendWindow::RecordClick() { recording_->Click(csvFolder_); }
 
 void TTrendWindow::Place() {
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->availableGeometry());
-    if (const auto place = files::LoadTrendWindowPlace())
-        setGeometry(BringOntoScreens(QRect(place->left, place->top, place->width, place->height), screens));
-    else setGeometry(BringOntoScreens(BesideWindow(parentWidget() != nullptr ? parentWidget()->frameGeometry() : QRect(), QSize(900, 480), screens), screens));
+    auto screens = [] {
+        QList<QRect> available;
+        for (const QScreen* screen : QGuiApplication::screens()) available.append(screen->availableGeometry());
+        return available;
+    };
+    // This window's frame is taken to be as wide as the main window's; before the main window
+    // shows, as wide as the style's title bar and frame.
+    const QWidget* main = parentWidget();
+    const QRect inner = main != nullptr ? main->geometry() : QRect(), outer = main != nullptr ? main->frameGeometry() : QRect();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull()) {
+        const int border = std::max(style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth), 4);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border, border);
+    }
+    std::optional<QRect> saved;
+    if (const auto place = files::LoadTrendWindowPlace()) saved = QRect(place->left, place->top, place->width, place->height);
+    setGeometry(PlaceTrendWindow(saved, outer, frame, screens(), QSize(900, 480), minimumSizeHint()));
+    // Shown, the window has its real frame and, with its texts, its least size: should they
+    // push it off the screen, it is moved back (not resized: the chart stays as drawn).
+    QTimer::singleShot(0, this, [this, screens] {
+        const QRect shown = frameGeometry();
+        const QRect onScreen = PlaceTrendWindow(shown, parentWidget() != nullptr ? parentWidget()->frameGeometry() : QRect(), QMargins(), screens(), shown.size());
+        if (onScreen.topLeft() != shown.topLeft()) move(onScreen.topLeft());
+    });
 }
 
 void TTrendWindow::SavePlace() const {

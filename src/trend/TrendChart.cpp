@@ -115,6 +115,16 @@ ChartMap MapToColumns(const TrendHistory& history, const SpanRange& range, size_
     return map;
 }
 
+SpanRange GrowToNow(const TrendHistory& history, const SpanRange& range, int64_t nowMs) {
+    if (history.empty() || !history.linkLost() || range.endMs < history.LatestMs() || nowMs <= range.endMs) return range;
+    SpanRange grown = range;
+    grown.endMs = nowMs;
+    if (range.startMs != history[0].timeMs) grown.startMs += nowMs - range.endMs;
+    grown.first = history.FirstAtOrAfter(grown.startMs);
+    grown.last = history.FirstAtOrAfter(grown.endMs + 1);
+    return grown;
+}
+
 ValueTicks RoundValueTicks(double low, double high, int maxTicks) {
     ValueTicks ticks;
     if (!std::isfinite(low) || !std::isfinite(high) || high <= low || maxTicks < 1) return ticks;

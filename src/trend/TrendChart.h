@@ -45,6 +45,12 @@ struct ChartMap {
 ChartMap MapToColumns(const TrendHistory& history, const SpanRange& range, size_t columns,
                       int64_t limitMs = GapLimitMs);
 
+// While the link is lost, the live view's right edge is the time now, so that the gap after the
+// last sample grows to it. A range that ends before the latest sample or mark (paused back in
+// the history) stays; one that begins at the first sample (all of it) widens, any other moves
+// and keeps its length.
+SpanRange GrowToNow(const TrendHistory& history, const SpanRange& range, int64_t nowMs);
+
 // Round values (1, 2 or 5 x 10^n apart) inside [low, high], at most about maxTicks of them.
 struct ValueTicks {
     double step = 0;
