@@ -43,11 +43,10 @@ QString ResultText(const history::Record& r) {
 }
 
 QString FieldName(size_t index) {
-    if (index == 0) return T(text::NominalRange);
-    if (index == 1) return T(text::SpecificGravity);
-    const size_t output = (index - 2) / 3 + 1;
-    static constexpr std::u16string_view parts[] = {text::Configuration, text::LowerValue, text::HigherValue};
-    return T(text::Output) + u' ' + QString::number(output) + u' ' + T(parts[(index - 2) % 3]);
+    const config::ConfigurationField& field = config::ConfigurationFields.at(index);
+    const QString caption = T(history::FieldCaption(field));
+    if (!config::IsOutputField(field)) return caption;
+    return T(text::Output) + u' ' + QString::number(field.output + 1) + u' ' + caption;
 }
 
 QString FieldValue(const history::Field& field) {

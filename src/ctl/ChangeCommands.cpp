@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/CheckedArithmetic.h"
+#include "config/ConfigurationFields.h"
 #include "config/Units.h"
 #include "ctl/TransmitterCommands.h"
 #include "device/Zero.h"
@@ -46,8 +47,9 @@ std::vector<FieldState> FieldStates(const std::vector<FieldDifference>& changes,
             status = "verified";
             for (const FieldDifference& w : wrong)
                 if (w.field == change.field)
-                    status = Same(w.actualValue, change.actualValue) ? "not written"
-                                                                     : "not verified (reads " + w.actual + ")";
+                    status = config::SameFieldValue(w.actualValue, change.actualValue)
+                                 ? "not written"
+                                 : "not verified (reads " + w.actual + ")";
         }
         states.push_back({change.field, status});
     }

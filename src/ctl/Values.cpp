@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/CheckedArithmetic.h"
+#include "config/ConfigurationFields.h"
 #include "config/OutputMode.h"
 #include "config/Units.h"
 #include "config/WorkingState.h"
@@ -109,11 +110,11 @@ files::ConfigFileContent ToFileContent(const device::DeviceConfiguration& c, boo
 
 std::vector<std::string> ErasedFields(const device::DeviceConfiguration& c) {
     std::vector<std::string> fields;
-    for (size_t i = 0; i < device::OutputCount; ++i) {
-        const int k = static_cast<int>(3 * i);
-        if (std::isnan(c.outputs[i].lower)) fields.push_back(OutputFieldName(k));
-        if (std::isnan(c.outputs[i].higher)) fields.push_back(OutputFieldName(k + 1));
-        if (c.outputs[i].mode == ErasedMode) fields.push_back(OutputFieldName(k + 2));
+    for (const config::ConfigurationField& field : config::ConfigurationFields) {
+        if (!config::IsOutputField(field)) continue;
+        const float value = config::FieldValue(field, c);
+        if (field.unit == config::FieldUnit::Mode ? value == ErasedMode : std::isnan(value))
+            fields.emplace_back(field.name);
     }
     return fields;
 }
@@ -147,33 +148,31 @@ void CheckAgainstTransmitter(const ConfigSource& source, float nominalRange) {
         Invalid(source.name, problem->line, problem->what);
 }
 
-std::string OutputFieldName(int k) {
-    static const char* const fields[] = {"lower value", "higher value", "mode"};
-    return "output " + std::to_string(k / 3 + 1) + " " + fields[k % 3];
-}
-
 std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const device::DeviceConfiguration& device,
                                      const DisplayUnit& unit) {
+    device::DeviceConfiguration wanted;  // the file's fields as a configuration
+    wanted.specificGravity = file.specificGravity;
+    wanted.outputs = file.outputs;
     std::vector<FieldDifference> differences;
-    // Floats compare bit for bit as values: what was written must read back the same.
-    if (!(file.specificGravity == device.specificGravity))
-        differences.push_back({"specific gravity", ExactText(file.specificGravity),
-                               device.specificGravityErased ? "erased" : ExactText(device.specificGravity),
-                               file.specificGravity, device.specificGravity, FieldDifference::Gravity});
-    for (size_t i = 0; i < device::OutputCount; ++i) {
-        const device::OutputRecord& want = file.outputs[i];
-        const device::OutputRecord& have = device.outputs[i];
-        const int k = static_cast<int>(3 * i);
-        if (!(want.lower == have.lower))
-            differences.push_back({OutputFieldName(k), ShowBoth(want.lower, have.lower, unit),
-                                   ShowBoth(have.lower, want.lower, unit), want.lower, have.lower});
-        if (!(want.higher == have.higher))
-            differences.push_back({OutputFieldName(k + 1), ShowBoth(want.higher, have.higher, unit),
-                                   ShowBoth(have.higher, want.higher, unit), want.higher, have.higher});
-        if (want.mode != have.mode)
-            differences.push_back({OutputFieldName(k + 2), ModeName(want.mode), ModeName(have.mode),
-                                   static_cast<float>(want.mode), static_cast<float>(have.mode),
-                                   FieldDifference::Mode});
+    for (const config::ConfigurationField& field : config::ConfigurationFields) {
+        if (files::ConfigFileLine(field) == 0) continue;  // no file holds it: the nominal range
+        const float want = config::FieldValue(field, wanted), have = config::FieldValue(field, device);
+        if (config::SameFieldValue(want, have)) continue;
+        const std::string name(field.name);
+        switch (field.unit) {
+            case config::FieldUnit::Density:
+                differences.push_back({name, ExactText(want), device.specificGravityErased ? "erased" : ExactText(have),
+                                       want, have, FieldDifference::Gravity});
+                break;
+            case config::FieldUnit::Pressure:
+                differences.push_back({name, ShowBoth(want, have, unit), ShowBoth(have, want, unit), want, have,
+                                       FieldDifference::Threshold});
+                break;
+            case config::FieldUnit::Mode:
+                differences.push_back({name, ModeName(static_cast<int>(want)), ModeName(static_cast<int>(have)), want,
+                                       have, FieldDifference::Mode});
+                break;
+        }
     }
     return differences;
 }

@@ -46,7 +46,8 @@ std::string ExactText(float value);
 // The configuration file a read gives (line 2 p, or h when heightType).
 files::ConfigFileContent ToFileContent(const device::DeviceConfiguration& c, bool heightType);
 
-// The fields a read found erased (a NaN threshold, mode 255): "output 2 lower value", ...
+// The output fields a read found erased (a NaN threshold, mode 255), in the field table's order:
+// "output 2 lower value", ...
 std::vector<std::string> ErasedFields(const device::DeviceConfiguration& c);
 
 // A configuration file read once, strictly, for every transmitter it goes to.
@@ -72,11 +73,9 @@ struct FieldDifference {
     Kind kind = Threshold;
 };
 
-// Every field that differs between what the file asks for and what the transmitter holds.
+// Every field the file sets whose value differs from what the transmitter holds, in the order of
+// the configuration's field table (config::SameFieldValue says what differs).
 std::vector<FieldDifference> Compare(const files::StrictConfigFile& file, const device::DeviceConfiguration& device,
                                      const DisplayUnit& unit);
-
-// The name of output field k (0..11, lower, higher, mode per output).
-std::string OutputFieldName(int k);
 
 }  // namespace ctl

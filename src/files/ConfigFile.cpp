@@ -53,10 +53,13 @@ std::string FormatConfigFile(const ConfigFileContent& c) {
     line(ConfigFileHeader);
     line(c.pressureType ? "p" : "h");
     line(platform::ToUtf8(c.specificGravityText));
-    for (size_t i = 0; i < device::OutputCount; ++i) {
-        line(platform::FormatFixed(c.higher[i], 6));
-        line(platform::FormatFixed(c.lower[i], 6));
-        line(platform::FormatInt(c.mode[i]));
+    for (int number = ConfigFileReading::HigherLine(0); number <= static_cast<int>(LineCount); ++number) {
+        const config::ConfigurationField& field = *ConfigFileField(number);
+        switch (field.part) {
+            case config::FieldPart::Higher: line(platform::FormatFixed(c.higher[field.output], 6)); break;
+            case config::FieldPart::Lower: line(platform::FormatFixed(c.lower[field.output], 6)); break;
+            default: line(platform::FormatInt(c.mode[field.output]));
+        }
     }
     return out;
 }
@@ -77,12 +80,16 @@ ConfigFileReading ReadConfigFile(std::string_view bytes) {
             } else if (number == 3) {
                 c.specificGravityText = platform::FormatGeneral(ParseNumber(line));
             } else {
-                const size_t output = static_cast<size_t>(number - 4) / 3;
-                switch ((number - 4) % 3) {
-                    case 0: c.higher[output] = platform::CheckedToFloat(ParseNumber(line)); break;
-                    case 1: c.lower[output] = platform::CheckedToFloat(ParseNumber(line)); break;
+                const config::ConfigurationField& field = *ConfigFileField(number);
+                switch (field.part) {
+                    case config::FieldPart::Higher:
+                        c.higher[field.output] = platform::CheckedToFloat(ParseNumber(line));
+                        break;
+                    case config::FieldPart::Lower:
+                        c.lower[field.output] = platform::CheckedToFloat(ParseNumber(line));
+                        break;
                     default:
-                        if (!platform::TryTextToInt(line, c.mode[output])) return reading;
+                        if (!platform::TryTextToInt(line, c.mode[field.output])) return reading;
                 }
             }
             reading.lastLineTaken = number;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigurationFields.h"
 #include "device/EepromMap.h"
 
 namespace files {
@@ -41,6 +42,37 @@ struct ConfigFileReading {
     static constexpr int LowerLine(size_t output) { return 5 + 3 * static_cast<int>(output); }
     static constexpr int ModeLine(size_t output) { return 6 + 3 * static_cast<int>(output); }
 };
+
+inline constexpr int SpecificGravityLine = 3;
+
+// The configuration field a line holds (line 3 the specific gravity, lines 4 to 15 the outputs'
+// fields), nothing for lines 1 and 2. Fixed by the file's layout, whatever the table's order.
+constexpr const config::ConfigurationField* ConfigFileField(int line) {
+    using config::FieldPart;
+    if (line == SpecificGravityLine) return &config::FieldOf(FieldPart::SpecificGravity);
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        if (line == ConfigFileReading::HigherLine(i)) return &config::FieldOf(FieldPart::Higher, i);
+        if (line == ConfigFileReading::LowerLine(i)) return &config::FieldOf(FieldPart::Lower, i);
+        if (line == ConfigFileReading::ModeLine(i)) return &config::FieldOf(FieldPart::Mode, i);
+    }
+    return nullptr;
+}
+
+// The line that holds a field; 0 for the nominal range, which no file holds.
+constexpr int ConfigFileLine(const config::ConfigurationField& field) {
+    for (int line = SpecificGravityLine; line <= 15; ++line)
+        if (ConfigFileField(line)->part == field.part && ConfigFileField(line)->output == field.output) return line;
+    return 0;
+}
+
+// The table lists the fields in the file's order, so that the tool's comparison, the history and
+// the report list them as the file holds them.
+static_assert([] {
+    for (int line = SpecificGravityLine; line <= 15; ++line)
+        if (ConfigFileField(line) != &config::ConfigurationFields[static_cast<size_t>(line - SpecificGravityLine + 1)])
+            return false;
+    return true;
+}());
 
 // Reads the bytes of a file: lines of at most 99 characters, the header checked exactly,
 // every later line cut of its trailing characters up to code 32, the numbers read tolerantly

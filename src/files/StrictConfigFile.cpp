@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "config/ConfigurationFields.h"
 #include "config/OutputMode.h"
 #include "files/ConfigFile.h"
 #include "platform/NumberText.h"
@@ -139,31 +140,34 @@ StrictReading ReadStrictConfigFile(std::string_view bytes) {
                                         " is outside 10..100000 kg/m3"};
     file.specificGravity = static_cast<float>(*gravity);
 
-    for (size_t i = 0; i < device::OutputCount; ++i) {
-        float values[2] = {};  // higher, lower: the file's order
-        for (int k = 0; k < 2; ++k) {
-            const int line = (k == 0 ? ConfigFileReading::HigherLine(i) : ConfigFileReading::LowerLine(i));
-            const std::string_view text = lines[static_cast<size_t>(line - 1)];
-            const std::string what = OutputName(i) + (k == 0 ? " higher value" : " lower value");
+    device::DeviceConfiguration read;  // the file's fields, set one by one in the file's order
+    for (int line = ConfigFileReading::HigherLine(0); line <= static_cast<int>(LineCount); ++line) {
+        const config::ConfigurationField& field = *ConfigFileField(line);
+        const std::string_view text = lines[static_cast<size_t>(line - 1)];
+        const std::string name(field.name);
+        if (field.unit == config::FieldUnit::Mode) {
+            if (text.size() != 1 || text[0] < '0' || text[0] >= '0' + config::OutputModeCount)
+                return ConfigFileProblem{line, "expected the " + name + ", a whole number 0..4, found " + Found(text)};
+            config::SetFieldValue(field, read, static_cast<float>(text[0] - '0'));
+        } else {
             const std::optional<double> value = IsThresholdText(text) ? ToDouble(std::string(text)) : std::nullopt;
             if (!value)
-                return ConfigFileProblem{line, "expected the " + what + " in Pa as a decimal number with a point "
+                return ConfigFileProblem{line, "expected the " + name + " in Pa as a decimal number with a point "
                                                "(such as 20000.000000), found " + Found(text)};
             if (std::fabs(*value) > std::numeric_limits<float>::max())
-                return ConfigFileProblem{line, what + " " + std::string(text) + " Pa is too large for the transmitter"};
-            values[k] = static_cast<float>(*value);
+                return ConfigFileProblem{line, name + " " + std::string(text) + " Pa is too large for the transmitter"};
+            config::SetFieldValue(field, read, static_cast<float>(*value));
         }
-        const int modeLine = ConfigFileReading::ModeLine(i);
-        const std::string_view modeText = lines[static_cast<size_t>(modeLine - 1)];
-        if (modeText.size() != 1 || modeText[0] < '0' || modeText[0] >= '0' + config::OutputModeCount)
-            return ConfigFileProblem{modeLine, "expected the " + OutputName(i) + " mode, a whole number 0..4, found " +
-                                                   Found(modeText)};
-        file.outputs[i] = {values[1], values[0], static_cast<uint8_t>(modeText[0] - '0')};
-        if (file.outputs[i].lower > file.outputs[i].higher)
+        // An output's last line read: its two values are checked against each other.
+        const size_t i = field.output;
+        if (line != ConfigFileReading::ModeLine(i)) continue;
+        const device::OutputRecord& r = read.outputs[i];
+        if (r.lower > r.higher)
             return ConfigFileProblem{ConfigFileReading::LowerLine(i),
-                                     OutputName(i) + ": lower value " + platform::ShortestText(values[1]) +
-                                         " Pa is above its higher value " + platform::ShortestText(values[0]) + " Pa"};
+                                     OutputName(i) + ": lower value " + platform::ShortestText(r.lower) +
+                                         " Pa is above its higher value " + platform::ShortestText(r.higher) + " Pa"};
     }
+    file.outputs = read.outputs;
     return file;
 }
 

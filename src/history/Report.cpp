@@ -46,11 +46,10 @@ std::string FieldText(const Field& field, const ReportUnit& unit) {
     return {};
 }
 
-std::string FieldName(size_t index) {
-    if (index == 0) return T(text::NominalRange);
-    if (index == 1) return T(text::SpecificGravity);
-    static constexpr std::u16string_view parts[] = {text::Configuration, text::LowerValue, text::HigherValue};
-    return T(text::Output) + " " + std::to_string((index - 2) / 3 + 1) + " " + T(parts[(index - 2) % 3]);
+std::string FieldName(const config::ConfigurationField& field) {
+    const std::string caption = T(FieldCaption(field));
+    return config::IsOutputField(field) ? T(text::Output) + " " + std::to_string(field.output + 1) + " " + caption
+                                        : caption;
 }
 
 std::string ResultText(const Record& r) {
@@ -99,7 +98,7 @@ std::string ReportHtml(const ReportContent& content, const ReportUnit& unit) {
         for (const FieldChange& c : Changes(*r.asFound, *r.asLeft)) changed[c.index] = true;
     for (size_t i = 0; i < left.size(); ++i) {
         html += changed[i] ? "<tr class=\"changed\">" : "<tr>";
-        html += "<td>" + Escape(FieldName(i)) + "</td><td>" +
+        html += "<td>" + Escape(FieldName(config::ConfigurationFields.at(i))) + "</td><td>" +
                 Escape(i < found.size() ? FieldText(found[i], unit) : T(text::Unknown)) + "</td><td>" +
                 Escape(FieldText(left[i], unit)) + (changed[i] ? " *" : "") + "</td></tr>";
     }
