@@ -12,7 +12,7 @@ set(KD4410_PLATFORM_SOURCES
   platform/CheckedArithmetic.cpp
 )
 set(KD4410_PLATFORM_SYSTEM_SOURCES AtomicFile Console DynamicLibrary FileVersion Folders InstanceLock RawFile TextCase
-    UsbAccess)
+    UsbAccess TerminationRequests)
 if(WIN32)
   foreach(name ${KD4410_PLATFORM_SYSTEM_SOURCES})
     list(APPEND KD4410_PLATFORM_SOURCES platform/windows/${name}.cpp)
@@ -26,11 +26,4 @@ else()
     list(APPEND KD4410_PLATFORM_SOURCES platform/posix/${name}.cpp)
   endforeach()
   set(KD4410_PLATFORM_LIBRARIES ${CMAKE_DL_LIBS})
-endif()
-
-# The window's part of the layer (Qt): how the system's request to end reaches the window.
-if(WIN32)
-  set(KD4410_PLATFORM_GUI_SOURCES platform/windows/TerminationSignals.cpp)
-else()
-  set(KD4410_PLATFORM_GUI_SOURCES platform/posix/TerminationSignals.cpp)
 endif()

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/TerminationSignals.h"
+#include "app/TerminationSignals.h"
 #include "files/Settings.h"
 #include "support/WindowFixture.h"
 

@@ -1,14 +1,13 @@
-#include "platform/TerminationSignals.h"
+#include "platform/TerminationRequests.h"
 
-#include <QApplication>
-#include <QSocketNotifier>
-#include <QWidget>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
+namespace platform {
 namespace {
 
 // The one thing a signal handler may reach: the pipe's write end (-1: none).
@@ -29,19 +28,18 @@ constexpr int Closing[] = {SIGTERM, SIGINT, SIGHUP};
 
 }  // namespace
 
-struct TerminationSignals::Handlers {
+struct TerminationRequests::Handlers {
     int pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction previous[std::size(Closing)] {};
 };
 
-std::vector<int> TerminationSignals::Signals() { return std::vector<int>(std::begin(Closing), std::end(Closing)); }
+std::vector<int> TerminationRequests::Signals() { return std::vector<int>(std::begin(Closing), std::end(Closing)); }
 
-TerminationSignals::TerminationSignals(QWidget* window) : window_(window), handlers_(std::make_unique<Handlers>()) {
+bool TerminationRequests::SessionEndRequests() { return false; }
+
+TerminationRequests::TerminationRequests() : handlers_(std::make_unique<Handlers>()) {
     Handlers& h = *handlers_;
     if (::pipe2(h.pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // then the signals keep their default
-    h.notifier = std::make_unique<QSocketNotifier>(h.pipe[0], QSocketNotifier::Read);
-    connect(h.notifier.get(), &QSocketNotifier::activated, this, &TerminationSignals::Arrived);
     signalPipe.store(h.pipe[1]);
     struct sigaction action {};
     action.sa_handler = &OnTerminationSignal;
@@ -50,21 +48,21 @@ TerminationSignals::TerminationSignals(QWidget* window) : window_(window), handl
     for (size_t i = 0; i < std::size(Closing); ++i) ::sigaction(Closing[i], &action, &h.previous[i]);
 }
 
-TerminationSignals::~TerminationSignals() {
+TerminationRequests::~TerminationRequests() {
     Handlers& h = *handlers_;
     if (h.pipe[0] < 0) return;
     for (size_t i = 0; i < std::size(Closing); ++i) ::sigaction(Closing[i], &h.previous[i], nullptr);
     signalPipe.store(-1);
-    h.notifier.reset();
     ::close(h.pipe[0]);
     ::close(h.pipe[1]);
 }
 
-void TerminationSignals::Arrived() {
+int TerminationRequests::watchFd() const { return handlers_->pipe[0]; }
+
+void TerminationRequests::Drain() {
+    if (handlers_->pipe[0] < 0) return;
     unsigned char drained[16];
     while (::read(handlers_->pipe[0], drained, sizeof drained) > 0) {}
-    // As the close box: the window's closing handler runs. Open dialogs close with it, so that a
-    // modal one cannot keep the program alive.
-    window_->close();
-    QApplication::closeAllWindows();
 }
+
+}  // namespace platform

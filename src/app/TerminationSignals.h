@@ -1,14 +1,19 @@
 // Closing by the system closes the window as its close box does, so the closing handler runs (the
-// settings are written) and the program ends normally. On Linux that is SIGTERM, SIGINT and
-// SIGHUP: the handler only writes the signal's number into a pipe, which the event loop reads.
-// On Windows it is the end of the session (log-off, shut-down), which Qt reports.
+// settings are written) and the program ends normally. The requests themselves (SIGTERM, SIGINT
+// and SIGHUP on Linux, the end of the session on Windows) are platform::TerminationRequests'; this
+// is the event loop's half, which watches them.
 #pragma once
 
 #include <QObject>
 #include <memory>
 #include <vector>
 
+class QSocketNotifier;
 class QWidget;
+
+namespace platform {
+class TerminationRequests;
+}
 
 class TerminationSignals : public QObject {
 public:
@@ -24,7 +29,7 @@ public:
 private:
     void Arrived();
 
-    struct Handlers;
     QWidget* window_;
-    std::unique_ptr<Handlers> handlers_;
+    std::unique_ptr<platform::TerminationRequests> requests_;
+    std::unique_ptr<QSocketNotifier> notifier_;  // goes before the requests' pipe closes
 };
