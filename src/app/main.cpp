@@ -10,8 +10,8 @@
 #include "app/ChooseLanguage.h"
 #include "platform/NumberText.h"
 #ifdef KD4410_SIMULATED_TRANSMITTER
-#include "device/Fix64usb.h"
-#include "device/UsbLibrary.h"
+#include "app/DeviceSession.h"
+#include "device/Transmitter.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 #ifdef KD4410_SIMULATED_TRANSMITTER
         // kd4410-demo: the simulated transmitter's library beside the program, by its full path
         // (on Windows a library of the same name beside the program would always win the search).
-        window.createDeviceLink = [] {
+        window.session().createTransmitter = [] {
             return std::make_unique<device::Transmitter>(
                 std::make_unique<device::DynamicUsbLibrary>(device::SimulatorLibraryLocation()));
         };
