@@ -240,6 +240,8 @@ private:
     void CheckThreshold(size_t output, bool higher);
     // Puts the focus into a box without running the exit check of the box it leaves.
     void ReturnFocusTo(QWidget* box);
+    // Marks a threshold box's text as the display of its value whenever the program shows it.
+    void TrackShownThresholds();
 
     // The measurement-type handlers' common steps.
     void ShowMeasurementType(bool pressure);

@@ -44,6 +44,7 @@ TMainF::TMainF(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
     MainF = this;
     BuildLayout();
     BindEvents();
+    TrackShownThresholds();
     CmCreate();
     Timer1->start();
     Timer3->start();
