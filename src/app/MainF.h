@@ -49,6 +49,8 @@ public:
     void CCmPoStartu();
     void CmExit();
     void cmClose();
+    // Once the window has closed: the other windows close and every event loop ends.
+    void EndProgram();
     void menuAboutClick();
 
     // --- device requests and the poll

@@ -64,7 +64,9 @@ void TerminationSignals::Arrived() {
     unsigned char drained[16];
     while (::read(handlers_->pipe[0], drained, sizeof drained) > 0) {}
     // As the close box: the window's closing handler runs. Open dialogs close with it, so that a
-    // modal one cannot keep the program alive.
+    // modal one cannot keep the program alive; and the loops end even when the window had
+    // closed before, so that a signal always ends the program.
     window_->close();
     QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }

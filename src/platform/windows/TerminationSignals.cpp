@@ -23,4 +23,5 @@ TerminationSignals::~TerminationSignals() { disconnect(handlers_->sessionEnd); }
 void TerminationSignals::Arrived() {
     window_->close();
     QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }
