@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +61,11 @@ public:
 
     bool started() const { return pid_ > 0; }
     void Signal(int signal) const { ::kill(pid_, signal); }
+    // The files the process has mapped (its libraries among them); "" where /proc has none.
+    std::string Mapped() const {
+        std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+        return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
+    }
 
     // The next line of output; "" when the program ended or the bound passed first.
     std::string ReadLine(std::chrono::seconds bound) {
@@ -107,6 +114,15 @@ private:
 };
 #endif
 
+#ifndef _WIN32
+// Starts the scripted program with scene; "" once the scene stands, else why not.
+std::string StartScene(Program& program, const char* scene) {
+    if (!program.started()) return "not started";
+    const std::string line = program.ReadLine(std::chrono::seconds(60));
+    return line == "ready" ? std::string() : "the scene " + std::string(scene) + " never stood: " + line;
+}
+#endif
+
 struct EndCase {
     const char* scene;
     bool bySignal;  // else the main window is closed as by its close box
@@ -133,8 +149,7 @@ TEST_P(ProgramEnd, WithinABoundWhateverIsOpen) {
     user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);
     user.environment().Set("KD4410_SIM_EEPROM", user.folder() / "eeprom.bin");
     Program program({KD4410_SCRIPTED_PROGRAM, c.scene, c.bySignal ? "signal" : "close"});
-    ASSERT_TRUE(program.started());
-    ASSERT_EQ(program.ReadLine(std::chrono::seconds(60)), "ready") << "the scene " << c.scene << " never stood";
+    ASSERT_EQ(StartScene(program, c.scene), "");
     if (c.bySignal) program.Signal(SIGTERM);
     int status = 0;
     ASSERT_TRUE(program.Ended(std::chrono::seconds(20), status)) << "still running 20 s after being told to end";
@@ -142,6 +157,29 @@ TEST_P(ProgramEnd, WithinABoundWhateverIsOpen) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // It ended through the window's closing handler, which writes the settings.
     EXPECT_TRUE(std::filesystem::exists(files::SettingsFilePath(files::SettingsFileName)));
+#endif
+}
+
+TEST(PrintSupport, LoadsOnlyWhenAReportIsPrinted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads the process's mapped libraries from /proc";
+#else
+    if (!std::filesystem::exists("/proc/self/maps")) GTEST_SKIP() << "no /proc/<pid>/maps to read the loaded libraries from";
+    testsupport::IsolatedUser user;
+    user.environment().Set("QT_QPA_PLATFORM", "offscreen");
+    user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);
+    user.environment().Set("KD4410_SIM_EEPROM", user.folder() / "eeprom.bin");
+    for (const auto& [scene, loaded] : {std::pair{"report", false}, std::pair{"report-print-dialog", true}}) {
+        SCOPED_TRACE(scene);
+        Program program({KD4410_SCRIPTED_PROGRAM, scene, "signal"});
+        ASSERT_EQ(StartScene(program, scene), "");
+        const std::string mapped = program.Mapped();
+        EXPECT_NE(mapped.find("libQt6Widgets"), std::string::npos) << "not the window's libraries";
+        EXPECT_EQ(mapped.find("libQt6PrintSupport") != std::string::npos, loaded);
+        program.Signal(SIGTERM);
+        int status = 0;
+        EXPECT_TRUE(program.Ended(std::chrono::seconds(20), status));
+    }
 #endif
 }
 

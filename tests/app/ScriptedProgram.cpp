@@ -54,6 +54,7 @@ TReportDialog* Report(TMainF& w) {
 struct Scene {
     std::function<void(TMainF&)> open;
     bool modal;  // then it stands once its modal loop runs
+    const char* modalClass = nullptr;  // the class the modal widget must be of, if any
 };
 
 const std::map<std::string, Scene>& Scenes() {
@@ -68,7 +69,8 @@ const std::map<std::string, Scene>& Scenes() {
         {"history", {[](TMainF& w) { w.menuHistory->trigger(); }, false}},
         {"report", {[](TMainF& w) { Report(w); }, false}},
         {"report-save-dialog", {[](TMainF& w) { Report(w)->saveButton->click(); }, true}},
-        {"report-print-dialog", {[](TMainF& w) { Report(w)->printButton->click(); }, true}},
+        // Qt's print dialog, from the print module loaded now.
+        {"report-print-dialog", {[](TMainF& w) { Report(w)->printButton->click(); }, true, "QPrintDialog"}},
         {"about-box", {[](TMainF& w) { w.menuAbout->trigger(); }, true}},
         {"language-chooser", {[](TMainF& w) { w.menuLanguageSelection->trigger(); }, true}},
         {"load-dialog", {[](TMainF& w) { w.menuReadConfigurationFromDisk->trigger(); }, true}},
@@ -99,9 +101,14 @@ int main(int argc, char** argv) {
             if (s.modal) {
                 // A tick inside the modal loop sees its box or dialog up.
                 auto* watch = new QTimer(&w);
-                QObject::connect(watch, &QTimer::timeout, &w, [watch, stands] {
-                    if (QApplication::activeModalWidget() == nullptr) return;
+                QObject::connect(watch, &QTimer::timeout, &w, [watch, stands, &s] {
+                    const QWidget* modal = QApplication::activeModalWidget();
+                    if (modal == nullptr) return;
                     watch->stop();
+                    if (s.modalClass != nullptr && !modal->inherits(s.modalClass))
+                        Fail((std::string("scene failed: ") + modal->metaObject()->className() + " instead of " +
+                              s.modalClass)
+                                 .c_str());
                     stands();
                 });
                 watch->start(10);
