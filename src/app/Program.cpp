@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
+#include <memory>
 
 #include "app/ChooseLanguage.h"
 #include "app/ErrorReport.h"
@@ -26,12 +28,24 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TMainF&)>& 
 
     // Errors escaping creation or the loop end in the standard report; the result is 0 regardless.
     QtUserDialogs reportDialogs;
-    RunReportingErrors(reportDialogs, nullptr, [&prepare] {
+    RunReportingErrors(reportDialogs, nullptr, [&prepare, &reportDialogs] {
         TMainF window;
+        // The About box and the language chooser, hidden until asked for, are made on the
+        // loop's first turn, before anything else can run there: the window goes to the screen
+        // without waiting for them. An error making them ends the program as before the loop.
+        std::unique_ptr<TOProgramu> about;
+        std::unique_ptr<TformChooseLanguage> chooser;
+        QTimer::singleShot(0, &window, [&window, &about, &chooser, &reportDialogs] {
+            bool made = false;
+            RunReportingErrors(reportDialogs, nullptr, [&] {
+                about = std::make_unique<TOProgramu>(&window);
+                chooser = std::make_unique<TformChooseLanguage>(&window);
+                made = true;
+            });
+            if (!made) QCoreApplication::exit(0);
+        });
         if (prepare) prepare(window);
         TerminationSignals closeOnSignal(&window);
-        TOProgramu about(&window);
-        TformChooseLanguage chooser(&window);
         window.show();
         QApplication::exec();
     });

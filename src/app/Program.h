@@ -8,6 +8,7 @@
 class TMainF;
 
 // prepare runs once the main window is made, before it is shown (a program bound to the
-// simulated transmitter sets its link there). An error escaping creation or the loop is shown
+// simulated transmitter sets its link there); what it leaves to the loop runs after the About
+// box and the language chooser are made. An error escaping creation or the loop is shown
 // in the standard error report. Returns 0 in every case.
 int RunWindowProgram(int argc, char** argv, const std::function<void(TMainF&)>& prepare = nullptr);
