@@ -17,7 +17,6 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,19 +118,6 @@ Start StartUp(Display* display, const char* program) {
     return s;
 }
 
-double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 // The value at fraction q (0..1) of the sorted values, interpolated between neighbours.
 double Quantile(std::vector<double> values, double q) {
@@ -199,11 +185,11 @@ int main(int argc, char** argv) {
         const pid_t pid = Launch(argv[1]);
         WaitForMap(display);
         sleep(2);  // past the one-shot start-up step
-        const double before = CpuSeconds(pid);
+        const double before = ProcessorMs(pid);
         sleep(static_cast<unsigned>(idleSeconds));
-        const double used = CpuSeconds(pid) - before;
+        const double usedMs = ProcessorMs(pid) - before;
         Stop(pid);
-        std::printf("idle CPU over %d s: %.3f %% of one core\n", idleSeconds, 100.0 * used / idleSeconds);
+        std::printf("idle CPU over %d s: %.3f %% of one core\n", idleSeconds, usedMs / 10.0 / idleSeconds);
     }
     XCloseDisplay(display);
     return 0;
