@@ -37,13 +37,14 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "kd4410-startup-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         folder_ = pattern;
-        const std::pair<const char*, const char*> folders[] = {{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"},
-                                                               {"XDG_STATE_HOME", "state"}, {"XDG_DATA_HOME", "data"},
-                                                               {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        const std::pair<const char*, const char*> folders[] = {
+            {"HOME", "home"},         {"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},
+            {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},  {"XDG_RUNTIME_DIR", "runtime"}};
         for (const auto& [variable, name] : folders) {
             const std::filesystem::path path = folder_ / name;
             std::filesystem::create_directories(path);
-            std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
             setenv(variable, path.c_str(), 1);
         }
     }

@@ -164,7 +164,8 @@ TEST(PrintSupport, LoadsOnlyWhenAReportIsPrinted) {
 #ifdef _WIN32
     GTEST_SKIP() << "reads the process's mapped libraries from /proc";
 #else
-    if (!std::filesystem::exists("/proc/self/maps")) GTEST_SKIP() << "no /proc/<pid>/maps to read the loaded libraries from";
+    if (!std::filesystem::exists("/proc/self/maps"))
+        GTEST_SKIP() << "no /proc/<pid>/maps to read the loaded libraries from";
     testsupport::IsolatedUser user;
     user.environment().Set("QT_QPA_PLATFORM", "offscreen");
     user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);

@@ -1,5 +1,5 @@
-// The titles of the top-level windows of an X display, closing them and typing into them, kept apart from Qt and GoogleTest,
-// whose names Xlib's macros would clash with.
+// The titles of the top-level windows of an X display, closing them and typing into them, kept
+// apart from Qt and GoogleTest, whose names Xlib's macros would clash with.
 #pragma once
 
 #include <string>
