@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,6 @@
 #include "app/ReportDialog.h"
 #include "app/TrendWindow.h"
 #include "app/WindowHistory.h"
-#include "polling/Link.h"
 
 namespace {
 
@@ -36,11 +36,14 @@ void Say(const char* line) {
     std::_Exit(2);
 }
 
+// The serial number of the simulated library's (first) transmitter.
+constexpr uint16_t SimulatedSerial = 12345;
+
 // The report of the transmitter: its serial number known, a read kept in the history, then
 // File > Commissioning report....
 TReportDialog* Report(TMainF& w) {
     if (w.deviceLink == nullptr) Fail("scene failed: not connected");
-    w.windowHistory->SerialKnown(polling::ReadSerialNumber(*w.deviceLink, 0));
+    w.windowHistory->SerialKnown(SimulatedSerial);
     w.startupRead = true;  // read without its message
     w.CmVycist();
     w.startupRead = false;
