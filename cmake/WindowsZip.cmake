@@ -24,7 +24,7 @@ if(KD4410_BUILD_TESTS)
   endif()
   set(KD4410_EXPECTED_FILES LICENSE README.md kd4410ctl.exe sim/mpusbapi.dll)
   if(KD4410_WITH_QT)
-    list(APPEND KD4410_EXPECTED_FILES kd4410.exe kd4410-demo.exe kd4410-report.dll qt.conf Qt6Core.dll
+    list(APPEND KD4410_EXPECTED_FILES kd4410.exe kd4410-demo.exe kd4410-report.dll kd4410-print.dll qt.conf Qt6Core.dll
          platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qt_de.qm language/messages.uni)
   endif()
   if(KD4410_WITH_LIBUSB)

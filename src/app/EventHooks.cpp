@@ -97,6 +97,9 @@ private:
     QRadioButton* radio_;
 };
 
+// The dynamic property of an edit box that marks its text as a display of a stored value.
+constexpr const char* DisplayedTextProperty = "kd4410DisplayedText";
+
 bool IsControl(QChar c) {
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
@@ -117,6 +120,17 @@ void KeepSingleLine(QLineEdit* box) { box->setValidator(new SingleLineValidator(
 
 void EnterRadioGroupsAtChecked(QWidget* root) {
     for (QRadioButton* radio : root->findChildren<QRadioButton*>()) new RadioGroupFocus(radio);
+}
+
+void TrackDisplayedText(QLineEdit* box, std::function<bool(const QString&)> isDisplay) {
+    QObject::connect(box, &QLineEdit::textChanged, box, [box, isDisplay = std::move(isDisplay)](const QString& text) {
+        box->setProperty(DisplayedTextProperty, !box->isModified() && isDisplay(text));
+    });
+    QObject::connect(box, &QLineEdit::textEdited, box, [box] { box->setProperty(DisplayedTextProperty, false); });
+}
+
+bool ShowsDisplayedText(const QLineEdit* box) {
+    return !box->isModified() && box->property(DisplayedTextProperty).toBool();
 }
 
 void OnFocusExit(QWidget* widget, std::function<void()> work) {

@@ -16,6 +16,12 @@ void OnDoubleClick(QWidget* widget, std::function<void()> work);
 // work receives the typed character (Enter as 13); the key still reaches the widget.
 void OnKeyPress(QWidget* widget, std::function<void(char16_t)> work);
 
+// Whether box still shows a text the program put there as the display of a stored value:
+// isDisplay judges each text the program sets; typing, or a text it does not accept, ends it.
+// Such a box, left unedited, stands for the exact value, not for its rounded text.
+void TrackDisplayedText(QLineEdit* box, std::function<bool(const QString&)> isDisplay);
+bool ShowsDisplayedText(const QLineEdit* box);
+
 // The text without line breaks and other control characters, as a one-line box must hold it.
 QString WithoutControlCharacters(const QString& text);
 // The box keeps one line of text: whatever is pasted or set, its control characters are dropped

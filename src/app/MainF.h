@@ -51,6 +51,8 @@ public:
     void CCmPoStartu();
     void CmExit();
     void cmClose();
+    // Once the window has closed: the other windows close and every event loop ends.
+    void EndProgram();
     void menuAboutClick();
 
     // --- device requests and the poll
@@ -232,6 +234,8 @@ private:
     void CheckThreshold(size_t output, bool higher);
     // Puts the focus into a box without running the exit check of the box it leaves.
     void ReturnFocusTo(QWidget* box);
+    // Marks a threshold box's text as the display of its value whenever the program shows it.
+    void TrackShownThresholds();
 
     // The measurement-type handlers' common steps.
     void ShowMeasurementType(bool pressure);

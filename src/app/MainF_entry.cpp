@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "app/EventHooks.h"
 #include "app/MainF.h"
 #include "app/QtText.h"
 #include "platform/CheckedArithmetic.h"
@@ -13,6 +14,15 @@
 namespace {
 // A threshold may exceed the highest one by 1 %.
 constexpr double ThresholdTolerance = 1.01;
+
+// Whether text is how the boxes show value (Pa) in the display unit.
+bool IsDisplayOf(const QString& text, float value, float factor, int32_t decimals) {
+    try {
+        return text == Q(config::FormatNumber(static_cast<double>(value) * factor, decimals));
+    } catch (...) {
+        return false;
+    }
+}
 }  // namespace
 
 void TMainF::ReturnFocusTo(QWidget* box) {
@@ -21,10 +31,25 @@ void TMainF::ReturnFocusTo(QWidget* box) {
     --focusReturns_;
 }
 
+void TMainF::TrackShownThresholds() {
+    for (size_t i = 0; i < device::OutputCount; ++i) {
+        for (const bool higher : {true, false}) {
+            TrackDisplayedText(higher ? higherBox[i] : lowerBox[i], [this, i, higher](const QString& text) {
+                return IsDisplayOf(text, (higher ? outputHigher : outputLower)[i], displayFactor, displayDecimals);
+            });
+        }
+    }
+}
+
 void TMainF::CheckThreshold(size_t output, bool higher) {
     QLineEdit* box = higher ? higherBox[output] : lowerBox[output];
     // Output 1 takes the focus back after its range message, the others before it.
     const bool focusBeforeMessage = output != 0;
+    float& field = (higher ? outputHigher : outputLower)[output];
+    // Left as the program filled it (also after the field was rescaled since), the box stands
+    // for the exact value, not for its rounded text.
+    const bool unedited = !box->isModified() && (ShowsDisplayedText(box) ||
+                                                 IsDisplayOf(box->text(), field, displayFactor, displayDecimals));
     try {
         const double typed = files::ParseNumber(U16(box->text()));
         const double pascals = platform::CheckedDivide(typed, displayFactor);
@@ -39,7 +64,7 @@ void TMainF::CheckThreshold(size_t output, bool higher) {
             Say(higher ? text::ValueLessThanLower : text::ValueGreaterThanHigher, text::Error);
             ReturnFocusTo(box);
         }
-        (higher ? outputHigher : outputLower)[output] = platform::CheckedToFloat(pascals);
+        if (!unedited) field = platform::CheckedToFloat(pascals);
     } catch (...) {
         Say(text::NotValidRealNumber, text::Error);
         ReturnFocusTo(box);

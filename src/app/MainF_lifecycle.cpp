@@ -1,10 +1,12 @@
 // Creation, the one-shot start-up step, closing and the About box.
 #include "app/MainF.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,7 @@ TMainF::TMainF(std::unique_ptr<UserDialogs> dialogs, QWidget* parent)
     session_->linkFree = [this] { return !requestPending && !pollBusy; };
     BuildLayout();
     BindEvents();
+    TrackShownThresholds();
     connect(session_, &DeviceSession::linkLost, this, [this](qint64 sinceMs) { ShowLinkState(sinceMs); });
     connect(session_, &DeviceSession::linkRegained, this, [this] { ShowLinkState(std::nullopt); });
     // As the operator's tick: re-opens the pipes, the poll goes on.
@@ -101,6 +104,18 @@ void TMainF::CmExit() { close(); }
 void TMainF::closeEvent(QCloseEvent* event) {
     Guarded([this] { cmClose(); });
     event->accept();
+    EndProgram();
+}
+
+void TMainF::EndProgram() {
+    // Outside any event loop (a test closing the window) there is nothing to end.
+    if (QThread::currentThread()->loopLevel() == 0) return;
+    // The other windows close as by their close boxes (the trend window keeps its place, a
+    // modal box or dialog ends its loop); then every event loop ends, the modal ones a handler
+    // may still be waiting in included, and no new one starts: a box a handler shows after the
+    // window closed returns at once instead of keeping the program alive without its window.
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }
 
 void TMainF::cmClose() {

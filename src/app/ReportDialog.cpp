@@ -1,18 +1,20 @@
 #include "app/ReportDialog.h"
 
 #include <QHBoxLayout>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTextDocument>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/MainF.h"
 #include "app/QtText.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Folders.h"
+#include "platform/Paths.h"
 #include "report/PdfReport.h"
+#include "report/PrintReport.h"
 
 namespace {
 QString T(std::u16string_view english) { return Q(lang::Translate(english)); }
@@ -45,13 +47,19 @@ TReportDialog::TReportDialog(TMainF& window, std::string html, uint16_t serial)
 std::string TReportDialog::SaveTo(const std::string& path) { return report::WritePdf(html_, path); }
 
 void TReportDialog::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    QTextDocument document;
-    document.setHtml(QString::fromStdString(html_));
-    document.print(&printer);
+    // Qt's print support comes with the print module, loaded here (it stays loaded).
+    const std::string path =
+        platform::JoinPath(platform::ExecutableFolder(), platform::ModuleFileName(report::PrintModuleStem));
+    std::string why;
+    const std::unique_ptr<platform::DynamicLibrary> module = platform::DynamicLibrary::Open(path, &why);
+    const auto print =
+        module ? reinterpret_cast<report::PrintReportFunction>(module->Symbol(report::PrintEntryPoint)) : nullptr;
+    if (print == nullptr) {
+        const std::string problem = module ? path + " is not the print module" : "cannot print: " + why;
+        window_.dialogs().ShowMessage(this, QString::fromStdString(problem), T(text::Error), BoxButtons::Ok);
+        return;
+    }
+    print(this, &html_);
 }
 
 void TReportDialog::Save() {

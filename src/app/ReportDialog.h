@@ -1,5 +1,6 @@
 // File > Commissioning report...: the report of the transmitter attached, from its latest
-// records, as a preview, printed through Qt's print dialog or saved as a PDF.
+// records, as a preview, printed through Qt's print dialog (in the print module, loaded at the
+// first print) or saved as a PDF.
 #pragma once
 
 #include <QDialog>

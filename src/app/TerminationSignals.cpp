@@ -26,7 +26,9 @@ TerminationSignals::~TerminationSignals() = default;
 void TerminationSignals::Arrived() {
     requests_->Drain();
     // As the close box: the window's closing handler runs. Open dialogs close with it, so that a
-    // modal one cannot keep the program alive.
+    // modal one cannot keep the program alive; and the loops end even when the window had
+    // closed before, so that a signal always ends the program.
     window_->close();
     QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }

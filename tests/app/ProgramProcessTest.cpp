@@ -1,5 +1,6 @@
-// The program as a process: Qt acts on none of the command line's options, and the desktop
-// shows every title exactly as the program sets it (an X server of its own, Xvfb).
+// The program as a process: Qt acts on none of the command line's options, the desktop shows
+// every title exactly as the program sets it, and the program ends on SIGTERM or its close box
+// whatever else is open (an X server of its own, Xvfb).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "TransmitterModel.h"
 #include "app/ToolkitArguments.h"
+#include "device/ByteCodec.h"
+#include "device/EepromMap.h"
 #include "files/Settings.h"
 #include "platform/InstanceLock.h"
 #include "support/TempFolder.h"
@@ -59,6 +63,14 @@ public:
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
         return !status_;
+    }
+    void Signal(int signal) const { kill(pid_, signal); }
+    // Whether the process ended within the bound (polled).
+    bool EndsWithin(std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return !Running();
     }
 
 private:
@@ -130,6 +142,96 @@ TEST(Program, TheDesktopShowsTheTitleExactlyAsTranslated) {
         EXPECT_EQ(plain, czech);
     }
     EXPECT_TRUE(mainWindow) << "no window with the program's title appeared";
+}
+
+// An X server of the test's own (Xvfb) and a connection to it.
+class OwnXServer {
+public:
+    // "" once it runs, else why not.
+    std::string Start() {
+        const char* xvfb = "/usr/bin/Xvfb";
+        if (access(xvfb, X_OK) != 0) return std::string("no X server to start: ") + xvfb + " is missing (package xvfb)";
+        name = ":" + std::to_string(900 + getpid() % 8000);
+        server = std::make_unique<Child>(std::vector<std::string>{xvfb, name, "-nolisten", "tcp", "-screen", "0",
+                                                                  "1024x768x24"});
+        for (int i = 0; i < 100 && (!display || !display->open()) && server->Running(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            display = std::make_unique<testsupport::X11Display>(name);
+        }
+        if (!display || !display->open()) return "Xvfb " + name + " did not start";
+        return {};
+    }
+    // Whether a top-level window titled title shows within the bound (polled).
+    bool Shows(const std::string& title, Child& program, std::chrono::seconds bound = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (program.Running() && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& t : display->Titles())
+                if (t.first == title) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    std::string name;
+    std::unique_ptr<Child> server;
+    std::unique_ptr<testsupport::X11Display> display;
+};
+
+// The program on the simulated transmitter, on the X server, in a user of its own; the
+// transmitter holds specificGravity.
+class ProgramOnX : public testing::Test {
+protected:
+    void StartProgram(float specificGravity) {
+        if (const std::string why = x.Start(); !why.empty()) GTEST_SKIP() << why;
+        user.environment().Set("DISPLAY", x.name);
+        user.environment().Set("QT_QPA_PLATFORM", "xcb");
+        user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);
+        const std::string eeprom = user.folder() / "eeprom.bin";
+        user.environment().Set("KD4410_SIM_EEPROM", eeprom);
+        sim::TransmitterModel transmitter(eeprom);
+        device::StoreFloatLE(&transmitter.eeprom()[device::eeSpecificGravity], specificGravity);
+        ASSERT_TRUE(transmitter.Save());
+        program = std::make_unique<Child>(std::vector<std::string>{KD4410_EXECUTABLE});
+        ASSERT_TRUE(program->started());
+        ASSERT_TRUE(x.Shows("KD4410 User Software", *program)) << "the main window never showed";
+    }
+    void ExpectNormalEnd() {
+        ASSERT_TRUE(program->EndsWithin(std::chrono::seconds(20))) << "still running 20 s after being told to end";
+        const int status = program->Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(std::filesystem::exists(files::SettingsFilePath(files::SettingsFileName)));
+    }
+
+    OwnXServer x;
+    testsupport::IsolatedUser user;
+    std::unique_ptr<Child> program;
+};
+
+TEST_F(ProgramOnX, EndsOnSIGTERMWhileItsStartUpMessageIsOpen) {
+    StartProgram(5);  // out of range: the start-up read says so in a modal box
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x.Shows("Message", *program)) << "no message box at start-up";
+    program->Signal(SIGTERM);
+    ExpectNormalEnd();
+}
+
+TEST_F(ProgramOnX, EndsWhenItsWindowIsClosedWithTheTrendWindowOpen) {
+    StartProgram(1000);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x.display->TypeKey("KD4410 User Software", "t", true));  // View > Trend...
+    ASSERT_TRUE(x.Shows("Trend", *program)) << "Ctrl+T opened no trend window";
+    ASSERT_EQ(x.display->Close("KD4410 User Software"), 1);
+    ExpectNormalEnd();
+}
+
+TEST_F(ProgramOnX, EndsOnSIGTERMWithTheAboutBoxOpen) {
+    StartProgram(1000);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x.display->TypeKey("KD4410 User Software", "F1", false));  // Help > About...
+    ASSERT_TRUE(x.Shows("About...", *program)) << "F1 opened no About box";
+    program->Signal(SIGTERM);
+    ExpectNormalEnd();
 }
 
 }  // namespace

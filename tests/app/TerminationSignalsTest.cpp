@@ -44,4 +44,23 @@ TEST_F(ClosingBySignal, EachSignalWritesTheSettingsAndEndsTheLoopNormally) {
 #endif
 }
 
+TEST_F(ClosingBySignal, ASignalEndsTheLoopAlsoWhenTheWindowHadClosedBefore) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows sends no termination signals";
+#else
+    // A program whose window closed while its loop ran on (a window shown meanwhile cancelled
+    // Qt's own quit) must still end on SIGTERM, though closing the window again does nothing.
+    window().show();
+    window().close();
+    ASSERT_FALSE(window().isVisible());
+    TerminationSignals closeOnSignal(&window());
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QTimer bound;  // a bound, not a wait
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0);
+#endif
+}
+
 }  // namespace
