@@ -85,7 +85,7 @@ void TMainF::menuReportClick() {
     const std::string html = history::ReportHtml(
         *content, {displayFactor, displayDecimals, platform::ToUtf8(displayUnit)});
     delete reportDialog;
-    auto* dialog = new TReportDialog(*this, html, content->serial);
+    auto* dialog = new TReportDialog(dialogs(), SaveDialog1.folder, this, html, content->serial);
     reportDialog = dialog;
     dialog->show();
 }

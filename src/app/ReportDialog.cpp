@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/MainF.h"
+#include "app/UserDialogs.h"
 #include "app/QtText.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
@@ -20,8 +20,8 @@ namespace {
 QString T(std::u16string_view english) { return Q(lang::Translate(english)); }
 }  // namespace
 
-TReportDialog::TReportDialog(TMainF& window, std::string html, uint16_t serial)
-    : QDialog(&window), window_(window), html_(std::move(html)), serial_(serial) {
+TReportDialog::TReportDialog(UserDialogs& dialogs, QString folder, QWidget* parent, std::string html, uint16_t serial)
+    : QDialog(parent), dialogs_(dialogs), folder_(std::move(folder)), html_(std::move(html)), serial_(serial) {
     setObjectName(QStringLiteral("reportDialog"));
     setWindowTitle(T(text::CommissioningReport) + QStringLiteral(" ") + QString::number(serial));
     resize(720, 820);
@@ -56,7 +56,7 @@ void TReportDialog::Print() {
         module ? reinterpret_cast<report::PrintReportFunction>(module->Symbol(report::PrintEntryPoint)) : nullptr;
     if (print == nullptr) {
         const std::string problem = module ? path + " is not the print module" : "cannot print: " + why;
-        window_.dialogs().ShowMessage(this, QString::fromStdString(problem), T(text::Error), BoxButtons::Ok);
+        dialogs_.ShowMessage(this, QString::fromStdString(problem), T(text::Error), BoxButtons::Ok);
         return;
     }
     print(this, &html_);
@@ -68,10 +68,10 @@ void TReportDialog::Save() {
     settings.filter = T(text::PdfFiles) + QStringLiteral("|*.pdf|") + T(text::AllFiles) + QStringLiteral("|*.*");
     settings.defaultExtension = QStringLiteral("*.pdf");
     settings.confirmOverwrite = true;
-    settings.folder = window_.SaveDialog1.folder;
-    const std::optional<QString> path = window_.dialogs().AskSaveFile(this, settings);
+    settings.folder = folder_;
+    const std::optional<QString> path = dialogs_.AskSaveFile(this, settings);
     if (!path) return;
     if (const std::string error = SaveTo(path->toStdString()); !error.empty())
-        window_.dialogs().ShowMessage(this, T(text::CannotWriteFile) + QStringLiteral(": ") + *path, T(text::Error),
+        dialogs_.ShowMessage(this, T(text::CannotWriteFile) + QStringLiteral(": ") + *path, T(text::Error),
                                       BoxButtons::Ok);
 }

@@ -8,12 +8,13 @@
 
 class QPushButton;
 class QTextBrowser;
-class TMainF;
+class UserDialogs;
 
 class TReportDialog : public QDialog {
 public:
-    // html: the report made by history::ReportHtml.
-    TReportDialog(TMainF& window, std::string html, uint16_t serial);
+    // html: the report made by history::ReportHtml; folder: where the PDF's save dialog opens;
+    // dialogs: where its boxes and file dialogs go; parent: the main window.
+    TReportDialog(UserDialogs& dialogs, QString folder, QWidget* parent, std::string html, uint16_t serial);
 
     QTextBrowser* preview = nullptr;
     QPushButton* printButton = nullptr;
@@ -27,7 +28,8 @@ private:
     void Print();
     void Save();
 
-    TMainF& window_;
+    UserDialogs& dialogs_;
+    QString folder_;
     std::string html_;
     uint16_t serial_;
 };

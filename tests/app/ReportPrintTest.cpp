@@ -18,7 +18,7 @@ TEST_F(ReportPrint, WithoutThePrintModuleItSaysWhyItCannotPrint) {
     const std::string module =
         platform::JoinPath(platform::ExecutableFolder(), platform::ModuleFileName(report::PrintModuleStem));
     if (std::filesystem::exists(module)) GTEST_SKIP() << module << " lies beside the tests: Print... would open it";
-    TReportDialog dialog(window(), "<p>report</p>", 12345);
+    TReportDialog dialog(window().dialogs(), QString(), &window(), "<p>report</p>", 12345);
     dialog.printButton->click();
     ASSERT_EQ(dialogs().boxes.size(), 1u);
     EXPECT_TRUE(dialogs().boxes[0].text.startsWith(QStringLiteral("cannot print: "))) << dialogs().boxes[0].text.toStdString();
