@@ -12,36 +12,16 @@
 #include "app/DeviceSession.h"
 #include "app/TrendPlot.h"
 #include "app/TrendWindow.h"
-#include "support/DeviceWindowFixture.h"
+#include "support/TrendWindowFixture.h"
 
 namespace {
 
 using namespace testsupport;
 
-constexpr int64_t Start = 1'765'000'000'000;
+constexpr int64_t Start = TrendStart;
 
-class TrendWindowAxisAndLink : public ConnectedWindowFixture {
+class TrendWindowAxisAndLink : public TrendWindowFixture {
 protected:
-    void SetUp() override {
-        ConnectedWindowFixture::SetUp();
-        window().session().clock = [this] { return now += 1000; };
-        window().checkActualValue->setChecked(true);
-        usb.writes.clear();
-    }
-
-    TTrendWindow& Open() {
-        window().menuTrend->trigger();
-        EXPECT_NE(window().trendWindow, nullptr);
-        return *window().trendWindow;
-    }
-
-    void Poll(std::vector<float> values) {
-        const size_t count = values.size();
-        ReportValues(std::move(values));
-        for (size_t i = 0; i < count; ++i) window().Timer1Timer();
-        QApplication::processEvents();
-    }
-
     static QLabel* Label(TTrendWindow& trend, const char* name) {
         auto* label = trend.findChild<QLabel*>(QLatin1String(name));
         EXPECT_NE(label, nullptr) << name;
@@ -54,7 +34,6 @@ protected:
         Q_EMIT box->editingFinished();
     }
 
-    int64_t now = Start;
 };
 
 TEST_F(TrendWindowAxisAndLink, FixedLimitsHaveCaptionsAndTheDisplayUnitShownOnlyWithThem) {

@@ -28,38 +28,17 @@
 #include "app/TrendWindow.h"
 #include "app/WindowLook.h"
 #include "files/Settings.h"
-#include "support/DeviceWindowFixture.h"
+#include "support/TrendWindowFixture.h"
 #include "support/SmallFileLimit.h"
 
 namespace {
 
 using namespace testsupport;
 
-constexpr int64_t Start = 1'765'000'000'000;
+constexpr int64_t Start = TrendStart;
 
-class TrendWindow : public ConnectedWindowFixture {
+class TrendWindow : public TrendWindowFixture {
 protected:
-    void SetUp() override {
-        ConnectedWindowFixture::SetUp();
-        window().session().clock = [this] { return now += 1000; };
-        window().checkActualValue->setChecked(true);
-        usb.writes.clear();
-    }
-
-    TTrendWindow& Open() {
-        window().menuTrend->trigger();
-        EXPECT_NE(window().trendWindow, nullptr);
-        return *window().trendWindow;
-    }
-
-    // Polls once for each value.
-    void Poll(std::vector<float> values) {
-        const size_t count = values.size();
-        ReportValues(std::move(values));
-        for (size_t i = 0; i < count; ++i) window().Timer1Timer();
-        QApplication::processEvents();
-    }
-
     // The least and greatest value the chart's lines reach.
     static std::pair<double, double> Extent(const TTrendWindow& trend) {
         double low = 1e300, high = -1e300;
@@ -89,7 +68,6 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    int64_t now = Start;
 };
 
 TEST_F(TrendWindow, TheViewMenuOpensOneNonModalWindowTitledInTheChosenLanguage) {
