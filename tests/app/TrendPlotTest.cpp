@@ -108,7 +108,9 @@ TEST_F(TrendPlot, TheLanesNumbersAreAsTallAsTheFontAndNeverOverlapAtAnySize) {
             EXPECT_GE(runs[i].first, label.top() - 1) << pixels << " px, lane " << i + 1;
             EXPECT_LE(runs[i].second, label.bottom() + 1) << pixels << " px, lane " << i + 1;
             const int whole = QFontMetrics(font).tightBoundingRect(QString::number(i + 1)).height();
-            EXPECT_GE(runs[i].second - runs[i].first + 1, whole - 1) << pixels << " px, lane " << i + 1 << " cut off";
+            // A faint anti-aliased row at the top and the bottom may fall under the ink threshold
+            // (as with Windows' fonts); a clipped digit loses far more.
+            EXPECT_GE(runs[i].second - runs[i].first + 1, whole - 2) << pixels << " px, lane " << i + 1 << " cut off";
         }
     }
 }
