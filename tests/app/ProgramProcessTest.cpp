@@ -186,6 +186,9 @@ protected:
         user.environment().Set("DISPLAY", x.name);
         user.environment().Set("QT_QPA_PLATFORM", "xcb");
         user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);
+        // Under LeakSanitizer the end is judged by the program's own memory, not by the system
+        // libraries' (the X platform's D-Bus keeps a buffer when a modal box is open at the end).
+        user.environment().Set("LSAN_OPTIONS", "suppressions=" KD4410_LSAN_SUPPRESSIONS);
         const std::string eeprom = user.folder() / "eeprom.bin";
         user.environment().Set("KD4410_SIM_EEPROM", eeprom);
         sim::TransmitterModel transmitter(eeprom);
