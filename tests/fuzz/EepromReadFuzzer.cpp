@@ -18,6 +18,7 @@
 #include "device/Configuration.h"
 #include "config/WorkingState.h"
 #include "device/Fix64usb.h"
+#include "device/Transmitter.h"
 #include "support/StubUsbEntryPoints.h"
 #include "support/TableUsbLibrary.h"
 
@@ -97,15 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     sim::SimulatedUsbDevice device(std::move(model), faults);
     transmitter = &device;
-    device::TFix64 link(std::make_unique<testsupport::TableUsbLibrary>(
+    device::Transmitter unit(std::make_unique<testsupport::TableUsbLibrary>(
         testsupport::StubEntryPoints(&Read, &Write, &Open, &Count, &Close)));
-    link.LoadUsbLibrary();
+    unit.LoadLibrary();
+    device::TFix64& link = unit.transport();
     link.timeoutMs = 250;
     auto image = std::make_unique<device::EepromImage>();
     device::ConfigurationCollector read;
     bool complete = false;
     try {
-        config::ReadConfiguration(link, 0, *image, read);
+        unit.ReadConfiguration(0, *image, read);
         uint8_t serial[2];
         link.ReadEeprom(device::eeSerialNumber, serial, device::eeSerialNumberLength);
         if (serial[0] != held[device::eeSerialNumber] || serial[1] != held[device::eeSerialNumber + 1]) std::abort();
