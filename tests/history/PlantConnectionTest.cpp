@@ -1,0 +1,156 @@
+// A bench's connection never hangs: a server that accepts and stays silent is given up at the
+// connect deadline, an interrupt from another thread ends a connect or a send in flight at once
+// (also when the server's process stopped); a restarted server is connected again; and TLS is
+// verified against the CA the bench trusts.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "history/PlantTestServer.h"
+
+namespace history {
+namespace {
+
+using namespace planttest;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A TCP socket on 127.0.0.1 that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(socket_, 4) == 0 &&
+            getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        if (accepted_ >= 0) close(accepted_);
+        close(socket_);
+    }
+    std::string Url() const { return "postgresql://nobody@127.0.0.1:" + std::to_string(port_) + "/none"; }
+    // Takes the client's connection and waits for its first bytes (it then waits for an answer).
+    bool TakeFirstWords() {
+        pollfd listening{socket_, POLLIN, 0};
+        if (poll(&listening, 1, 10000) != 1) return false;
+        accepted_ = accept(socket_, nullptr, nullptr);
+        pollfd talking{accepted_, POLLIN, 0};
+        return accepted_ >= 0 && poll(&talking, 1, 10000) == 1;
+    }
+
+private:
+    int socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    int accepted_ = -1;
+    int port_ = 0;
+};
+
+// Waits (yielding, bounded) until the client waits for the server.
+bool UntilWaiting(const PlantDatabase& plant) {
+    for (const auto end = Clock::now() + 10s; Clock::now() < end;) {
+        if (plant.Waiting()) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+template <typename T>
+double SecondsUntil(std::future<T>& result) {
+    const auto start = Clock::now();
+    result.wait();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(PlantConnection, ASilentServerIsGivenUpAtTheDeadline) {
+    SilentServer silent;
+    PlantDatabase plant(silent.Url(), {.connect = 1000ms});
+    const auto start = Clock::now();
+    const std::string error = plant.Connect();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(error, "no answer from the plant database at " + silent.Url() + " within 1 s");
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 3.0);
+}
+
+TEST(PlantConnection, AnInterruptEndsTheConnectingAtOnceAndEveryCallAfterIt) {
+    SilentServer silent;
+    PlantDatabase plant(silent.Url());  // its deadline 5 s
+    auto connecting = std::async(std::launch::async, [&plant] { return plant.Connect(); });
+    ASSERT_TRUE(silent.TakeFirstWords());
+    ASSERT_TRUE(UntilWaiting(plant));
+    plant.Interrupt();
+    EXPECT_LT(SecondsUntil(connecting), 2.0);
+    EXPECT_EQ(connecting.get(), "the plant database was given up (interrupted)");
+    EXPECT_EQ(plant.Send({FullRecord("later")}).error, "the plant database was given up (interrupted)");
+}
+
+// Resumes a stopped process however the test ends.
+struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+};
+
+class PlantServerProcess : public PlantTest {};
+
+TEST_F(PlantServerProcess, AnInterruptEndsASendToAStoppedServerProcessAtOnce) {
+    PlantDatabase plant(Database("stopped_backend"));
+    ASSERT_EQ(plant.Send({FullRecord("first")}).error, "");
+    const pid_t backend = plant.BackendPid();
+    ASSERT_GT(backend, 0);
+    ASSERT_EQ(kill(backend, SIGSTOP), 0);
+    {
+        const Resume resume{backend};
+        auto sending = std::async(std::launch::async, [&plant] { return plant.Send({FullRecord("second")}); });
+        ASSERT_TRUE(UntilWaiting(plant));
+        plant.Interrupt();
+        EXPECT_LT(SecondsUntil(sending), 2.0);
+        EXPECT_EQ(sending.get().error, "the plant database was given up (interrupted)");
+    }
+    EXPECT_EQ(Sql(plant.url(), "SELECT string_agg(uid, ',') FROM kd4410_records").value, "first");
+}
+
+// The connection a server's restart broke is made again by the next call, which goes through.
+TEST_F(PlantServerProcess, AServerRestartedBetweenCallsIsConnectedAgain) {
+    PlantDatabase plant(Database("restarted"));
+    ASSERT_EQ(plant.Send({FullRecord("before")}).error, "");
+    ASSERT_TRUE(Server().Stop());
+    ASSERT_TRUE(Server().Start());
+    EXPECT_EQ(plant.Send({FullRecord("after")}).error, "");
+    std::vector<Record> records;
+    EXPECT_EQ(plant.Fetch({"before", "after"}, records), "");
+    EXPECT_EQ(records.size(), 2u);
+}
+
+class PlantTls : public PlantTest {
+protected:
+    void SetUp() override {
+        PlantTest::SetUp();
+        if (!Certificates().unavailable().empty()) GTEST_SKIP() << Certificates().unavailable();
+    }
+};
+
+TEST_F(PlantTls, TheServerIsVerifiedAgainstTheAuthorityTheBenchTrusts) {
+    const std::string url = Database("tls");
+    const std::string verified = url + "?sslmode=verify-full&sslrootcert=" + Certificates().authority();
+    PlantDatabase plant(verified);
+    ASSERT_EQ(plant.Send({FullRecord("over-tls")}).error, "");
+    EXPECT_EQ(Sql(verified, "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()").value, "t");
+
+    const std::string forged = url + "?sslmode=verify-full&sslrootcert=" + Certificates().otherAuthority();
+    const std::string error = PlantDatabase(forged).Send({FullRecord("not-over-tls")}).error;
+    EXPECT_NE(error.find("certificate verify failed"), std::string::npos) << error;
+    EXPECT_EQ(Sql(url, "SELECT count(*) FROM kd4410_records").value, "1");
+}
+
+}  // namespace
+}  // namespace history
