@@ -87,6 +87,7 @@ private:
     std::vector<Pending*> queue_;
     std::unique_ptr<HistoryStore> store_;
     std::unique_ptr<PlantSender> sender_;
+    std::mutex toldMutex_;
     std::function<void(const std::string&)> plantProblemTold_;
 };
 

@@ -57,6 +57,9 @@ std::string ResultText(const Record& r) {
         case Result::Done: return T(text::ResultDone);
         case Result::Verified: return T(text::ResultVerified);
         case Result::Failed: return T(text::FailedAt) + ": " + r.failedStep;
+        case Result::Interrupted: return T(text::ResultInterrupted) + ": " + r.failedStep;
+        case Result::Started:  // a start read as an operation has its end's result, or Unknown
+        case Result::Unknown: return T(text::ResultUnknown);
     }
     return {};
 }
