@@ -88,6 +88,10 @@ std::string ReportHtml(const ReportContent& content, const ReportUnit& unit) {
     html += Row(T(text::Host), r.host);
     html += Row(T(text::ProgramVersion), r.program + " " + r.version);
     html += Row(T(text::Verification), ResultText(r));
+    if (content.laterWrite)
+        html += Row(T(text::Verification) + " " + ShortTime(content.laterWrite->timeUtcMs, content.laterWrite->utcOffsetMinutes),
+                    ResultText(*content.laterWrite));
+    html += Row(T(text::Record), (r.lastHash.empty() ? r.hash : r.lastHash).substr(0, 16));
     if (!r.fileName.empty()) html += Row(T(text::ConfigurationFile), r.fileName + "  SHA-256 " + r.fileSha256);
     html += "</table>";
 

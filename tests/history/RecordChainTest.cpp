@@ -16,6 +16,7 @@
 #include "history/HistoryStore.h"
 #include "history/Operations.h"
 #include "history/Recorder.h"
+#include "history/Report.h"
 #include "support/SmallFileLimit.h"
 #include "support/TempFolder.h"
 
@@ -235,6 +236,31 @@ TEST(Recorder, AFullDiskIsReportedAndTheNextRecordIsKeptOnceThereIsRoom) {
     }
     Record after;
     EXPECT_TRUE(recorder.Add(after).none());
+}
+
+}  // namespace
+}  // namespace history
+
+namespace history {
+namespace {
+
+// A write that began after the verified one and has no end must not hide behind it.
+TEST(Report, AWriteWithoutAnEndAfterTheVerifiedOneIsShownAsSuch) {
+    Record verified = Make(Phase::Started, "w1", 1000);
+    verified.asFound = device::DeviceConfiguration{};
+    Record verifiedEnd = Make(Phase::Ended, "w1-end", 1100, "w1");
+    verifiedEnd.asLeft = device::DeviceConfiguration{};
+    verifiedEnd.hash = "0123456789abcdef0123";
+    Record lost = Make(Phase::Started, "w2", 2000);
+    lost.asFound = device::DeviceConfiguration{};
+    const std::optional<ReportContent> content = ChooseReportContent(FoldOperations({lost, verifiedEnd, verified}));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->configuration.uid, "w1");
+    ASSERT_TRUE(content->laterWrite);
+    EXPECT_EQ(content->laterWrite->result, Result::Unknown);
+    const std::string html = ReportHtml(*content, {});
+    EXPECT_NE(html.find("Interrupted \u2014 outcome unknown"), std::string::npos);
+    EXPECT_NE(html.find("0123456789abcdef"), std::string::npos);  // the record's short hash
 }
 
 }  // namespace
