@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "ctl/Interrupt.h"
 #include "ctl/ToolError.h"
 #include "history/Recorder.h"
 
@@ -17,8 +18,9 @@ ToolRecorder::ToolRecorder(std::optional<history::Operation> operation, const Hi
 
 ToolRecorder::~ToolRecorder() {
     if (!recorder_) return;
-    const auto bound = std::chrono::milliseconds(static_cast<int64_t>(history_.plantWait * 1000));
-    const history::Problems problems = recorder_->Drain(bound);
+    // Ctrl-C ends the tool at once: the plant gets nothing more of its time.
+    const auto bound = std::chrono::milliseconds(StopAsked() ? 0 : static_cast<int64_t>(history_.plantWait * 1000));
+    const history::Problems problems = recorder_->Drain(bound, [] { return StopAsked(); });
     if (!problems.plant.empty())
         std::cerr << "kd4410ctl: history: " << problems.plant
                   << "; the records stay in the local history and go with the next run or kd4410ctl history "

@@ -82,11 +82,14 @@ void PlantSender::Wake() {
     changed_.notify_all();
 }
 
-std::string PlantSender::Drain(std::chrono::milliseconds bound) {
+std::string PlantSender::Drain(std::chrono::milliseconds bound, const std::function<bool()>& giveUp) {
     std::unique_lock lock(mutex_);
     const uint64_t wanted = wakes_;
     const uint64_t passes = passes_;
-    changed_.wait_for(lock, bound, [&] { return coveredWakes_ >= wanted || (passes_ > passes && !problem_.empty()); });
+    const auto until = std::chrono::steady_clock::now() + bound;
+    const auto done = [&] { return coveredWakes_ >= wanted || (passes_ > passes && !problem_.empty()); };
+    while (!done() && std::chrono::steady_clock::now() < until && !(giveUp && giveUp()))
+        changed_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)), done);
     if (coveredWakes_ < wanted && problem_.empty()) return "the plant database has not taken every record yet";
     return problem_;
 }

@@ -38,8 +38,8 @@ public:
     // There are new records to send.
     void Wake();
     // Waits until everything committed before the call has been sent, a problem stopped the
-    // sending, or bound has passed. The plant's problem ("" when none).
-    std::string Drain(std::chrono::milliseconds bound);
+    // sending, bound has passed or giveUp (asked now and then) says so. The plant's problem ("" when none).
+    std::string Drain(std::chrono::milliseconds bound, const std::function<bool()>& giveUp);
 
 private:
     void Run();

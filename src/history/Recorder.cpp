@@ -183,13 +183,13 @@ void Recorder::OnPlantProblem(std::function<void(const std::string&)> told) {
     plantProblemTold_ = std::move(told);
 }
 
-Problems Recorder::Drain(std::chrono::milliseconds bound) {
+Problems Recorder::Drain(std::chrono::milliseconds bound, const std::function<bool()>& giveUp) {
     Problems problems;
     std::unique_lock lock(storeMutex_);
     if (!sender_) return problems;
     PlantSender* sender = sender_.get();
     lock.unlock();
-    problems.plant = sender->Drain(bound);
+    problems.plant = sender->Drain(bound, giveUp);
     lock.lock();
     sender_.reset();  // stops it at once
     return problems;
