@@ -38,6 +38,9 @@ QString ResultText(const history::Record& r) {
         case history::Result::Done: return T(text::ResultDone);
         case history::Result::Verified: return T(text::ResultVerified);
         case history::Result::Failed: return T(text::ResultFailed);
+        case history::Result::Interrupted: return T(text::ResultInterrupted);
+        case history::Result::Started:
+        case history::Result::Unknown: return T(text::ResultUnknown);
     }
     return {};
 }
@@ -241,12 +244,11 @@ void HistoryBrowser::ShowSelected() {
 void HistoryBrowser::SaveTagAndNote() {
     const int row = records->currentRow();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
-    std::string error;
-    history::HistoryStore* store = history_.recorder().Store(error);
-    if (store != nullptr)
-        error = store->SetTagAndNote(shown_[static_cast<size_t>(row)].id, tagBox->text().toStdString(),
-                                     noteBox->text().toStdString());
-    if (error.empty()) history_.SendToPlant();
+    // An annotation record: the record itself is never rewritten.
+    const std::string error = history_.recorder()
+                                  .Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
+                                            noteBox->text().toStdString())
+                                  .local;
     Refresh();
     if (!error.empty()) {
         problemLabel->setText(Utf8(error));
