@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "history/PlantUrl.h"
 
@@ -27,8 +28,10 @@ std::string Seconds(std::chrono::milliseconds duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-// The options the URL gives the server ("-c search_path=..."), to which ours are added.
-bool UrlOptions(const std::string& url, std::string& options, std::string& error) {
+// What the URL sets of what we set too: the options it gives the server ("-c search_path=..."),
+// to which ours are added, and its connect_timeout (seconds), which replaces our deadline.
+bool UrlSettings(const std::string& url, std::string& options, std::chrono::milliseconds& connect,
+                 std::string& error) {
     char* message = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(url.c_str(), &message);
     if (parsed == nullptr) {
@@ -37,8 +40,12 @@ bool UrlOptions(const std::string& url, std::string& options, std::string& error
         PQfreemem(message);
         return false;
     }
-    for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o)
-        if (std::string(o->keyword) == "options" && o->val != nullptr) options = o->val;
+    for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o) {
+        if (o->val == nullptr) continue;
+        const std::string keyword = o->keyword;
+        if (keyword == "options") options = o->val;
+        if (keyword == "connect_timeout" && std::atoi(o->val) > 0) connect = std::chrono::seconds(std::atoi(o->val));
+    }
     PQconninfoFree(parsed);
     return true;
 }
@@ -117,9 +124,10 @@ bool PlantConnection::Open(std::string& error) {
     if (connection_ != nullptr && PQstatus(connection_) == CONNECTION_OK) return false;
     Close();
     std::string options;
-    if (!UrlOptions(url_, options, error)) return false;
+    std::chrono::milliseconds connect = timeouts_.connect;
+    if (!UrlSettings(url_, options, connect, error)) return false;
     options += " -c statement_timeout=" + std::to_string(timeouts_.statement.count()) + " -c extra_float_digits=3";
-    const std::string connectSeconds = std::to_string((timeouts_.connect.count() + 999) / 1000);
+    const std::string connectSeconds = std::to_string((connect.count() + 999) / 1000);
     // Ours first, so that the URL's own settings win; the server options and the encoding last,
     // since the records' texts and floats depend on them.
     const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
@@ -133,7 +141,7 @@ bool PlantConnection::Open(std::string& error) {
         error = Abandon(where + ConnectionError());
         return false;
     }
-    const Clock::time_point deadline = Clock::now() + timeouts_.connect;
+    const Clock::time_point deadline = Clock::now() + connect;
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED || PQsocket(connection_) < 0) {
@@ -145,7 +153,7 @@ bool PlantConnection::Open(std::string& error) {
         case Waited::Interrupted: error = Abandon("the plant database was given up (interrupted)"); return false;
         case Waited::TimedOut:
             error = Abandon("no answer from the plant database at " + RedactedUrl(url_) + " within " +
-                            Seconds(timeouts_.connect));
+                            Seconds(connect));
             return false;
         case Waited::Slice:
             if (!reading) break;  // reading early is harmless; TLS may hold what the socket no longer shows

@@ -16,7 +16,8 @@
 namespace history {
 
 struct PlantTimeouts {
-    std::chrono::milliseconds connect{5000};     // the connection made, TLS and log-in included
+    std::chrono::milliseconds connect{5000};     // the connection made, TLS and log-in included (unless
+                                                 // the URL sets connect_timeout)
     std::chrono::milliseconds statement{20000};  // the server's limit for one statement
 };
 

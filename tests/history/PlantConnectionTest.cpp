@@ -71,15 +71,20 @@ double SecondsUntil(std::future<T>& result) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The deadline is ours (5 s unless told), or the URL's connect_timeout.
 TEST(PlantConnection, ASilentServerIsGivenUpAtTheDeadline) {
     SilentServer silent;
-    PlantDatabase plant(silent.Url(), {.connect = 1000ms});
-    const auto start = Clock::now();
-    const std::string error = plant.Connect();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_EQ(error, "no answer from the plant database at " + silent.Url() + " within 1 s");
-    EXPECT_GE(seconds, 0.9);
-    EXPECT_LT(seconds, 3.0);
+    const std::pair<std::string, PlantTimeouts> cases[] = {{silent.Url(), {.connect = 1000ms}},
+                                                           {silent.Url() + "?connect_timeout=1", {}}};
+    for (const auto& [url, timeouts] : cases) {
+        PlantDatabase plant(url, timeouts);
+        const auto start = Clock::now();
+        const std::string error = plant.Connect();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(error, "no answer from the plant database at " + url + " within 1 s");
+        EXPECT_GE(seconds, 0.9) << url;
+        EXPECT_LT(seconds, 3.0) << url;
+    }
 }
 
 TEST(PlantConnection, AnInterruptEndsTheConnectingAtOnceAndEveryCallAfterIt) {
