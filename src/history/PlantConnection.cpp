@@ -92,8 +92,10 @@ void PlantConnection::Close() {
 
 std::string PlantConnection::ConnectionError() const {
     std::string message = Trimmed(connection_ ? PQerrorMessage(connection_) : "out of memory");
-    for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
-        message.replace(at, 1, "; ");  // one line
+    for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at)) {
+        const size_t end = message.find_first_not_of(" \t\n", at);  // one line
+        message.replace(at, (end == std::string::npos ? message.size() : end) - at, "; ");
+    }
     return RedactedMessage(message, url_);
 }
 

@@ -40,6 +40,7 @@ public:
         close(socket_);
     }
     std::string Url() const { return "postgresql://nobody@127.0.0.1:" + std::to_string(port_) + "/none"; }
+    int port() const { return port_; }
     // Takes the client's connection and waits for its first bytes (it then waits for an answer).
     bool TakeFirstWords() {
         pollfd listening{socket_, POLLIN, 0};
@@ -104,6 +105,25 @@ struct Resume {
     pid_t pid;
     ~Resume() { kill(pid, SIGCONT); }
 };
+
+// The client library's messages may quote the address; what reaches the user never shows its password.
+TEST(PlantConnection, NoMessageShowsThePassword) {
+    const int closed = SilentServer().port();  // nothing listens there any more
+    const std::string port = std::to_string(closed);
+    for (const std::string& url : {"postgresql://bench:pa%zzss@127.0.0.1:" + port + "/db",
+                                  "postgresql://bench:s3cret@127.0.0.1:" + port + "/db?sslmode=nonsense",
+                                  "postgresql://bench:s3cret@127.0.0.1:" + port + "/db",
+                                  "host=127.0.0.1 port=" + port + " password='s3cret' sslmode=nonsense",
+                                  "host=127.0.0.1 port=" + port + " password=s3cret"}) {
+        std::string error;
+        const auto plant = MakePlantDatabase(url, error);
+        if (plant) error = plant->Send({FullRecord("x")}).error;
+        EXPECT_NE(error, "") << url;
+        EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+        EXPECT_EQ(error.find("zz"), std::string::npos) << error;
+        EXPECT_NE(error.find("***"), std::string::npos) << error;
+    }
+}
 
 class PlantServerProcess : public PlantTest {};
 
