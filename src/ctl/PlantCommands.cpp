@@ -15,9 +15,9 @@ namespace ctl {
 void RefuseDatabasePassword(const std::string& url) {
     if (!history::UrlHasPassword(url)) return;
     throw ToolError(ExitUsage, "--database carries a password, which other users of this computer can read (the "
-                               "process list, the shell's history); leave it out: libpq takes it from ~/.pgpass, from "
-                               "the file PGPASSFILE names, or from a service of pg_service.conf (--database "
-                               "service=NAME)");
+                               "process list, the shell's history); leave it out: libpq takes it from ~/.pgpass (on "
+                               "Windows %APPDATA%\\postgresql\\pgpass.conf), from the file PGPASSFILE names, or from a "
+                               "service of pg_service.conf (--database service=NAME)");
 }
 
 void AddPlantOptions(CLI::App& command, Invocation&) {
