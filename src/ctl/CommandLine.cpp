@@ -149,6 +149,7 @@ CommandLine ParseCommandLine(int argc, char** argv, Invocation& into) {
         std::cerr << "kd4410ctl: " << ErrorText(app, e) << std::endl;
         return {nullptr, ExitUsage};
     }
+    RefuseDatabasePassword(into.history.database);
     const Command* chosen = Chosen(app);
     for (const auto& [owner, group] : early) {
         if (owner == chosen) continue;

@@ -153,6 +153,8 @@ constexpr Command Table[] = {
      AddHistory, History},
     {"report", "commissioning report of a transmitter from its latest records, one A4 page as PDF (--serial S or --all)",
      AddReport, ReportOf},
+    {"plant", "plant init: make the plant database's tables and roles (--database ADMIN_URL)", AddPlantOptions,
+     PlantCommand},
 };
 
 }  // namespace

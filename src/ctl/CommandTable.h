@@ -5,6 +5,7 @@
 #include <span>
 
 #include "ctl/HistoryCommands.h"
+#include "ctl/PlantCommands.h"
 #include "ctl/TransmitterCommands.h"
 
 namespace CLI {
@@ -28,7 +29,7 @@ struct Command {
     int (*run)(const Invocation& invocation);
 };
 
-// list, info, read, diff, write, zero, watch, history and report, in the order of the help.
+// list, info, read, diff, write, zero, watch, history, report and plant, in the order of the help.
 std::span<const Command> Commands();
 
 }  // namespace ctl

@@ -32,6 +32,15 @@ lang::Utf16Ini ReadSettingsFile(const std::string& path) {
     return ini;
 }
 
+// The file may hold the plant database's address: only its user may read it (mode 0600 where
+// there are such modes). The owner's own bits stay, so that a file the user made read-only stays so.
+void KeepToItsUser(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::permissions(platform::PathFromUtf8(path),
+                                 std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::remove, ignored);
+}
+
 // Reads the settings file, lets change alter it and writes it back whole, so that the sections
 // it does not touch stay as they are; nothing happens when the file cannot serve.
 void UpdateSettingsFile(const std::function<void(lang::Utf16Ini&)>& change) {
@@ -40,7 +49,9 @@ void UpdateSettingsFile(const std::function<void(lang::Utf16Ini&)>& change) {
     lang::Utf16Ini ini;
     ini.Load(path);
     change(ini);
+    KeepToItsUser(path);  // before: the new content takes the file's mode
     platform::WriteFileAtomically(path, ini.Serialize());
+    KeepToItsUser(path);  // a new file
 }
 }  // namespace
 

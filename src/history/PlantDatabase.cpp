@@ -1,230 +1,175 @@
 #include "history/PlantDatabase.h"
 
-#include <libpq-fe.h>
+#include <map>
+#include <set>
 
-#include <charconv>
-#include <cstdlib>
-
-#include "history/RecordJson.h"
+#include "history/PlantRows.h"
+#include "history/PlantUrl.h"
 
 namespace history {
 namespace {
 
-// A plant database that does not answer must not hold up a bench for long.
-constexpr const char* ConnectTimeoutSeconds = "5";
+// Rows fetched from the server-side cursor at a time: bounded memory, few round trips.
+constexpr int FetchBatch = 500;
 
-const char* const CreateSchema =
-    "SELECT pg_advisory_xact_lock(4410);"
-    "CREATE TABLE IF NOT EXISTS kd4410_schema (version integer NOT NULL);"
-    "INSERT INTO kd4410_schema SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM kd4410_schema);"
-    "CREATE TABLE IF NOT EXISTS kd4410_records ("
-    " uid text PRIMARY KEY, time_utc_ms bigint NOT NULL, utc_offset_min integer NOT NULL,"
-    " user_name text NOT NULL, host text NOT NULL, program text NOT NULL, version text NOT NULL,"
-    " serial integer, usb_index bigint NOT NULL, tag text NOT NULL, note text NOT NULL,"
-    " operation text NOT NULL, result text NOT NULL, failed_step text NOT NULL,"
-    " as_found jsonb, as_found_time_utc_ms bigint, as_left jsonb,"
-    " zero_offset_before real, zero_offset_after real, zero_error real, live_value real,"
-    " file_name text NOT NULL, file_sha256 text NOT NULL,"
-    " received timestamptz NOT NULL DEFAULT now());"
-    "CREATE INDEX IF NOT EXISTS kd4410_records_serial_time ON kd4410_records (serial, time_utc_ms);";
+const std::string Newest = " ORDER BY time_utc DESC, uid DESC";
 
-const char* const Insert =
-    "INSERT INTO kd4410_records (uid, time_utc_ms, utc_offset_min, user_name, host, program, version, serial,"
-    " usb_index, tag, note, operation, result, failed_step, as_found, as_found_time_utc_ms, as_left,"
-    " zero_offset_before, zero_offset_after, zero_error, live_value, file_name, file_sha256)"
-    " VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16,$17,$18,$19,$20,$21,$22,$23)"
-    " ON CONFLICT (uid) DO UPDATE SET tag = EXCLUDED.tag, note = EXCLUDED.note";
-
-const char* const SelectColumns =
-    "SELECT uid, time_utc_ms, utc_offset_min, user_name, host, program, version, serial, usb_index, tag, note,"
-    " operation, result, failed_step, as_found, as_found_time_utc_ms, as_left, zero_offset_before,"
-    " zero_offset_after, zero_error, live_value, file_name, file_sha256 FROM kd4410_records";
-
-struct ResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
-};
-using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
-struct ConnectionDeleter {
-    void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-using ConnectionPtr = std::unique_ptr<PGconn, ConnectionDeleter>;
-
-std::string Trimmed(const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
+std::optional<std::string> Text(const std::optional<int64_t>& value) {
+    return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
 }
 
-void IgnoreNotice(void*, const char*) {}  // "already exists, skipping" is no news to the user
-
-std::string FloatText(float value) {  // shortest text that reads back as the same float, locale-free
-    if (value != value) return "NaN";
-    if (value == INFINITY) return "Infinity";
-    if (value == -INFINITY) return "-Infinity";
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
-std::optional<std::string> Optional(const std::optional<float>& value) {
-    return value ? std::optional<std::string>(FloatText(*value)) : std::nullopt;
-}
-
-class PostgresPlant final : public PlantSink {
-public:
-    explicit PostgresPlant(ConnectionPtr connection) : connection_(std::move(connection)) {}
-
-    std::string Execute(const char* sql) {
-        ResultPtr result(PQexec(connection_.get(), sql));
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return {};
-        return Trimmed(PQerrorMessage(connection_.get()));
-    }
-
-    SendOutcome Send(const std::vector<Record>& records) override { return {SendText(records), {}}; }
-    void Interrupt() override {}
-    std::string Fetch(const std::vector<std::string>&, std::vector<Record>&) override { return "not yet"; }
-    std::string Scan(const Filter& filter, const std::function<bool(Record&)>& each) override {
-        std::vector<Record> records;
-        if (std::string e = Query(filter, records); !e.empty()) return e;
-        for (Record& r : records) if (!each(r)) break;
-        return {};
-    }
-
-    std::string SendText(const std::vector<Record>& records) {
-        if (std::string e = Execute("BEGIN"); !e.empty()) return e;
-        for (const Record& r : records) {
-            const std::optional<std::string> values[] = {
-                r.uid,
-                std::to_string(r.timeUtcMs),
-                std::to_string(r.utcOffsetMinutes),
-                r.user,
-                r.host,
-                r.program,
-                r.version,
-                r.serial ? std::optional<std::string>(std::to_string(*r.serial)) : std::nullopt,
-                std::to_string(r.usbIndex),
-                r.tag,
-                r.note,
-                std::string(OperationName(r.operation)),
-                std::string(ResultName(r.result)),
-                r.failedStep,
-                r.asFound ? std::optional<std::string>(ConfigurationToJson(*r.asFound).dump()) : std::nullopt,
-                r.asFoundTimeUtcMs ? std::optional<std::string>(std::to_string(*r.asFoundTimeUtcMs)) : std::nullopt,
-                r.asLeft ? std::optional<std::string>(ConfigurationToJson(*r.asLeft).dump()) : std::nullopt,
-                Optional(r.zeroOffsetBefore),
-                Optional(r.zeroOffsetAfter),
-                Optional(r.zeroError),
-                Optional(r.liveValue),
-                r.fileName,
-                r.fileSha256};
-            const char* parameters[std::size(values)];
-            for (size_t i = 0; i < std::size(values); ++i) parameters[i] = values[i] ? values[i]->c_str() : nullptr;
-            ResultPtr result(PQexecParams(connection_.get(), Insert, int(std::size(values)), nullptr, parameters,
-                                          nullptr, nullptr, 0));
-            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-                const std::string error = Trimmed(PQerrorMessage(connection_.get()));
-                Execute("ROLLBACK");
-                return error;
-            }
-        }
-        return Execute("COMMIT");
-    }
-
-    std::string Query(const Filter& filter, std::vector<Record>& records) {
-        std::string sql = std::string(SelectColumns) + " WHERE ($1::integer IS NULL OR serial = $1::integer)"
-                          " AND ($2::bigint IS NULL OR time_utc_ms >= $2::bigint)"
-                          " ORDER BY time_utc_ms DESC, uid DESC";
-        if (filter.limit > 0) sql += " LIMIT " + std::to_string(filter.limit);
-        const std::optional<std::string> values[] = {
-            filter.serial ? std::optional<std::string>(std::to_string(*filter.serial)) : std::nullopt,
-            filter.sinceUtcMs ? std::optional<std::string>(std::to_string(*filter.sinceUtcMs)) : std::nullopt};
-        const char* parameters[] = {values[0] ? values[0]->c_str() : nullptr, values[1] ? values[1]->c_str() : nullptr};
-        ResultPtr result(PQexecParams(connection_.get(), sql.c_str(), 2, nullptr, parameters, nullptr, nullptr, 0));
-        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) return Trimmed(PQerrorMessage(connection_.get()));
-        PGresult* res = result.get();
-        const auto text = [res](int row, int column) { return std::string(PQgetvalue(res, row, column)); };
-        const auto null = [res](int row, int column) { return PQgetisnull(res, row, column) != 0; };
-        const auto real = [&](int row, int column) -> std::optional<float> {
-            if (null(row, column)) return std::nullopt;
-            const std::string t = text(row, column);
-            if (t == "NaN") return std::nanf("");
-            if (t == "Infinity") return INFINITY;
-            if (t == "-Infinity") return -INFINITY;
-            float value = 0;
-            std::from_chars(t.data(), t.data() + t.size(), value);
-            return value;
-        };
-        const auto configuration = [&](int row, int column) -> std::optional<device::DeviceConfiguration> {
-            if (null(row, column)) return std::nullopt;
-            return ConfigurationFromJson(nlohmann::json::parse(text(row, column), nullptr, false));
-        };
-        try {  // a table changed by hand must not bring the tool down
-            for (int row = 0; row < PQntuples(res); ++row) {
-                Record r;
-                r.uid = text(row, 0);
-                r.timeUtcMs = std::stoll(text(row, 1));
-                r.utcOffsetMinutes = std::stoi(text(row, 2));
-                r.user = text(row, 3);
-                r.host = text(row, 4);
-                r.program = text(row, 5);
-                r.version = text(row, 6);
-                if (!null(row, 7)) r.serial = static_cast<uint16_t>(std::stoi(text(row, 7)));
-                r.usbIndex = static_cast<uint32_t>(std::stoul(text(row, 8)));
-                r.tag = text(row, 9);
-                r.note = text(row, 10);
-                r.operation = OperationFromName(text(row, 11)).value_or(Operation::Read);
-                r.result = ResultFromName(text(row, 12)).value_or(Result::Failed);
-                r.failedStep = text(row, 13);
-                r.asFound = configuration(row, 14);
-                if (!null(row, 15)) r.asFoundTimeUtcMs = std::stoll(text(row, 15));
-                r.asLeft = configuration(row, 16);
-                r.zeroOffsetBefore = real(row, 17);
-                r.zeroOffsetAfter = real(row, 18);
-                r.zeroError = real(row, 19);
-                r.liveValue = real(row, 20);
-                r.fileName = text(row, 21);
-                r.fileSha256 = text(row, 22);
-                records.push_back(std::move(r));
-            }
-        } catch (const std::exception& e) {
-            return std::string("the plant database holds a record that cannot be read (") + e.what() + ")";
-        }
-        return {};
-    }
-
-private:
-    ConnectionPtr connection_;
-};
+// The uids as a JSON array, for "uid IN (SELECT jsonb_array_elements_text($1::jsonb))".
+std::string UidArray(const std::vector<std::string>& uids) { return nlohmann::json(uids).dump(); }
 
 }  // namespace
 
-std::unique_ptr<PlantSink> ConnectPlantDatabase(const std::string& url, std::string& error) {
-    // Later settings win: the URL's own, a connect_timeout among them, take precedence.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {ConnectTimeoutSeconds, "kd4410", url.c_str(), nullptr};
-    ConnectionPtr connection(PQconnectdbParams(keys, values, 1));
-    if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
-        error = "cannot reach the plant database: " +
-                (connection ? Trimmed(PQerrorMessage(connection.get())) : std::string("out of memory"));
+PlantDatabase::PlantDatabase(std::string url, PlantTimeouts timeouts) : connection_(std::move(url), timeouts) {}
+
+int PlantDatabase::BackendPid() const { return connection_.get() ? PQbackendPID(connection_.get()) : 0; }
+
+std::string PlantDatabase::Connect() {
+    std::string error;
+    if (connection_.Open(error)) {
+        error = CheckPlantSchema(connection_);
+        if (!error.empty()) connection_.Close();
+        return error;
+    }
+    if (!error.empty()) return error;
+    // A call that failed half-way may have left its transaction open.
+    if (PQtransactionStatus(connection_.get()) != PQTRANS_IDLE) connection_.Run("ROLLBACK", error);
+    return error;
+}
+
+ResultPtr PlantDatabase::Start(const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
+                               std::string& error) {
+    const bool made = connection_.get() == nullptr;
+    if (error = Connect(); !error.empty()) return nullptr;
+    ResultPtr result = connection_.Run(sql.c_str(), parameters, error);
+    if (result || made || !connection_.broken()) return result;
+    if (error = Connect(); !error.empty()) return nullptr;
+    return connection_.Run(sql.c_str(), parameters, error);
+}
+
+SendOutcome PlantDatabase::Send(const std::vector<Record>& records) {
+    SendOutcome outcome;
+    if (records.empty()) return outcome;
+    std::string rows;
+    std::vector<std::string> uids;
+    try {
+        nlohmann::json array = nlohmann::json::array();
+        for (const Record& r : records) {
+            array.push_back(RowJson(r));
+            uids.push_back(r.uid);
+        }
+        rows = array.dump();
+    } catch (const nlohmann::json::exception&) {
+        outcome.error = "a record holds text that is not UTF-8; the plant database cannot take it";
+        return outcome;
+    }
+    std::string& error = outcome.error;
+    if (!Start("BEGIN", {}, error)) return outcome;
+    if (!connection_.Run(InsertRecords().c_str(), {rows}, error)) return outcome;
+    // Every uid of the batch as the plant holds it now: a hash other than the one sent is
+    // another record under the same uid (a row from before the hashes has none to compare).
+    const ResultPtr stored = connection_.Run(
+        "SELECT uid, hash FROM kd4410_records WHERE uid IN (SELECT jsonb_array_elements_text($1::jsonb))",
+        {UidArray(uids)}, error);
+    if (!stored) return outcome;
+    std::map<std::string, std::string> hashes;
+    for (int row = 0; row < PQntuples(stored.get()); ++row)
+        hashes[PQgetvalue(stored.get(), row, 0)] = PQgetvalue(stored.get(), row, 1);
+    std::set<std::string> collided;
+    for (const Record& r : records) {
+        const auto found = hashes.find(r.uid);
+        if (found == hashes.end()) {
+            error = "the plant database did not keep the record " + r.uid;
+            std::string ignored;
+            connection_.Run("ROLLBACK", ignored);
+            return outcome;
+        }
+        if (!found->second.empty() && found->second != r.hash && collided.insert(r.uid).second)
+            outcome.collisions.push_back(r.uid);
+    }
+    if (!connection_.Run("COMMIT", error)) outcome.collisions.clear();
+    return outcome;
+}
+
+std::string PlantDatabase::ReadRows(const ResultPtr& result, const std::function<bool(Record&)>& each, size_t* rows) {
+    const int count = PQntuples(result.get());
+    if (rows != nullptr) *rows = static_cast<size_t>(count);
+    for (int row = 0; row < count; ++row) {
+        Record record;
+        try {
+            record = RecordFromRow(result.get(), row);
+        } catch (const std::exception& e) {
+            return "the plant database holds a record that cannot be read (" +
+                   std::string(PQgetvalue(result.get(), row, 0)) + ": " + e.what() + ")";
+        }
+        if (!each(record)) {
+            if (rows != nullptr) *rows = 0;  // asked to stop
+            break;
+        }
+    }
+    return {};
+}
+
+std::string PlantDatabase::Scan(const Filter& filter, const std::function<bool(Record&)>& each) {
+    std::string error;
+    if (!Start("BEGIN READ ONLY", {}, error)) return error;
+    const std::string declare = "DECLARE kd4410_scan NO SCROLL CURSOR FOR SELECT " + RecordColumns() +
+                                " FROM kd4410_records WHERE ($1::integer IS NULL OR serial = $1::integer) AND "
+                                "($2::bigint IS NULL OR time_utc >= " + TimeFromMilliseconds("$2::bigint") + ")" +
+                                Newest;
+    const std::optional<int64_t> serial = filter.serial ? std::optional<int64_t>(*filter.serial) : std::nullopt;
+    if (!connection_.Run(declare.c_str(), {Text(serial), Text(filter.sinceUtcMs)}, error)) return error;
+    const std::string fetch = "FETCH " + std::to_string(FetchBatch) + " FROM kd4410_scan";
+    for (size_t rows = FetchBatch; rows == FetchBatch;) {
+        const ResultPtr batch = connection_.Run(fetch.c_str(), {}, error);
+        if (!batch) return error;
+        if (error = ReadRows(batch, each, &rows); !error.empty()) return error;
+    }
+    connection_.Run("COMMIT", error);
+    return error;
+}
+
+std::string PlantDatabase::Fetch(const std::vector<std::string>& uids, std::vector<Record>& records) {
+    if (uids.empty()) return {};
+    std::string error;
+    const ResultPtr result =
+        Start("SELECT " + RecordColumns() +
+                  " FROM kd4410_records WHERE uid IN (SELECT jsonb_array_elements_text($1::jsonb))" + Newest,
+              {UidArray(uids)}, error);
+    if (!result) return error;
+    return ReadRows(result, [&records](Record& r) {
+        records.push_back(std::move(r));
+        return true;
+    });
+}
+
+std::unique_ptr<PlantSink> MakePlantDatabase(const std::string& url, std::string& error) {
+    char* message = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(url.c_str(), &message);
+    if (parsed == nullptr) {
+        error = "the plant database's address " + RedactedUrl(url) + " is not valid" +
+                (message ? ": " + RedactedMessage(Trimmed(message), url) : std::string());
+        PQfreemem(message);
         return nullptr;
     }
-    PQsetNoticeProcessor(connection.get(), IgnoreNotice, nullptr);
-    auto plant = std::make_unique<PostgresPlant>(std::move(connection));
-    std::string e = plant->Execute("BEGIN");
-    if (e.empty()) e = plant->Execute(CreateSchema);
-    if (e.empty()) e = plant->Execute("COMMIT");
-    if (!e.empty()) {
-        error = "the plant database cannot hold the history: " + e;
-        return nullptr;
-    }
-    return plant;
+    PQconninfoFree(parsed);
+    return std::make_unique<PlantDatabase>(url);
 }
 
 }  // namespace history
 
-// The module's one entry point, found by OpenPlantDatabase through dlsym.
-extern "C" __attribute__((visibility("default"))) history::PlantSink* kd4410ConnectPlantDatabase(const char* url,
-                                                                                                 std::string* error) {
-    return history::ConnectPlantDatabase(url, *error).release();
+// The module's entry points, found by the loader in PlantModule.cpp.
+extern "C" __attribute__((visibility("default"))) history::PlantSink* kd4410OpenPlantDatabase(const char* url,
+                                                                                              std::string* error) {
+    return history::MakePlantDatabase(url, *error).release();
+}
+
+extern "C" __attribute__((visibility("default"))) bool kd4410InitializePlantDatabase(const char* adminUrl,
+                                                                                     std::vector<std::string>* made,
+                                                                                     std::string* error) {
+    *error = history::MakePlantSchema(adminUrl, *made);
+    return error->empty();
 }

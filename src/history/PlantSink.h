@@ -39,11 +39,14 @@ public:
     virtual void Interrupt() = 0;
 };
 
-// The client for url (postgresql://...), from the module beside the executable; nothing and
-// the reason in error when the module or the server cannot be had.
+// The client for url (postgresql://... or a key=value connection string), from the module
+// beside the executable; nothing and the reason in error when the module cannot be loaded or url
+// is not an address. It connects at its first call (and again after a lost connection), so
+// that Interrupt ends the connecting too: a server that cannot be had shows in that call's error.
 std::unique_ptr<PlantSink> OpenPlantDatabase(const std::string& url, std::string& error);
 // Creates (or brings up to date) the plant's schema and its two group roles, kd4410_bench and
-// kd4410_reader, connected with an administrator's url. "" or why not.
-std::string InitializePlantDatabase(const std::string& adminUrl);
+// kd4410_reader, connected with an administrator's url; what it did, a line each, into made.
+// "" or why not.
+std::string InitializePlantDatabase(const std::string& adminUrl, std::vector<std::string>* made = nullptr);
 
 }  // namespace history

@@ -13,8 +13,8 @@ namespace {
 
 using namespace testsupport;
 
-const std::vector<std::string> Commands = {"list",  "info",  "read",    "diff",  "write",
-                                           "zero",  "watch", "history", "report"};
+const std::vector<std::string> Commands = {"list",  "info",  "read",    "diff",   "write",
+                                           "zero",  "watch", "history", "report", "plant"};
 
 class CommandLine : public ::testing::Test {
 protected:

@@ -108,6 +108,27 @@ TEST_F(Settings, ThePlantDatabaseComesFromItsOwnSectionAndSurvivesASave) {
     EXPECT_EQ(files::LoadUserSettings().language, 1);
 }
 
+// The file may name the plant database: a save leaves it readable by its user alone, a new file
+// and one that others could read before alike.
+TEST_F(Settings, ASaveLeavesTheFileToItsUser) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes do not exist on Windows";
+#else
+    const mode_t mask = umask(022);
+    files::SaveUserSettings({1, true, 0, 4});
+    struct stat info {};
+    ASSERT_EQ(stat(File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a new file";
+    WriteFile(u"[History]\r\nDatabase=postgresql://kd4410@plant/commissioning\r\n");
+    ASSERT_EQ(chmod(File().c_str(), 0644), 0);
+    files::SaveUserSettings({1, true, 0, 4});
+    umask(mask);
+    ASSERT_EQ(stat(File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a file others could read";
+    EXPECT_EQ(files::LoadPlantDatabaseUrl(), "postgresql://kd4410@plant/commissioning");
+#endif
+}
+
 TEST_F(Settings, ALinkToARegularFileUpdatesThatFileAndALinkToAFifoIsLeftAlone) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links and fifos are POSIX";

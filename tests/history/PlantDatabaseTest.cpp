@@ -1,50 +1,117 @@
-// The plant database against a real PostgreSQL server started by this program: records sent
-// after the local file took them, a server that is down, and catching up afterwards, from the
-// recorder and from kd4410ctl.
+// The plant database against a real PostgreSQL server started by this program: records kept to
+// the bit, each once, never overwritten; sent after the local file took them, from the recorder
+// and from kd4410ctl, also after the server was down.
 #include <gtest/gtest.h>
 
-#include <libpq-fe.h>
-
+#include <bit>
 #include <cmath>
 
 #include "ctl/ToolRunner.h"
-#include "history/PlantDatabase.h"
+#include "history/Operations.h"
 #include "history/Recorder.h"
-#include "support/PostgresServer.h"
+#include "history/PlantTestServer.h"
 #include "support/TempFolder.h"
 
 namespace history {
 namespace {
 
-using testsupport::PostgresServer;
+using namespace planttest;
 using testsupport::TempFolder;
 
-PostgresServer& Server() {
-    static PostgresServer server;  // one for the whole program; stopped at its end
-    return server;
-}
-
-// A fresh database for one test.
-std::string Database(const std::string& name) {
-    PGconn* connection = PQconnectdb(Server().Url("postgres").c_str());
-    EXPECT_EQ(PQstatus(connection), CONNECTION_OK) << PQerrorMessage(connection);
-    PQclear(PQexec(connection, ("DROP DATABASE IF EXISTS " + name).c_str()));
-    PGresult* result = PQexec(connection, ("CREATE DATABASE " + name).c_str());
-    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(connection);
-    PQclear(result);
-    PQfinish(connection);
-    return Server().Url(name);
-}
-
-std::vector<Record> PlantRecords(const std::string& url, const Filter& filter = {}) {
-    std::string error;
-    auto plant = ConnectPlantDatabase(url, error);
-    EXPECT_TRUE(plant) << error;
+std::vector<Record> RawRecords(const std::string& url, const Filter& filter = {}) {
     std::vector<Record> records;
-    if (plant) {
-        EXPECT_EQ(plant->Query(filter, records), "");
-    }
+    PlantDatabase plant(url);
+    EXPECT_EQ(plant.Scan(filter,
+                         [&records](Record& r) {
+                             records.push_back(std::move(r));
+                             return true;
+                         }),
+              "");
     return records;
+}
+
+// The operations the plant holds, as the tool lists them.
+std::vector<Record> PlantOperations(const std::string& url, const Filter& filter = {}) {
+    return FoldOperations(RawRecords(url, filter));
+}
+
+std::unique_ptr<PlantSink> Opener(const std::string& url, std::string& error) { return MakePlantDatabase(url, error); }
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+class PlantRecords : public PlantTest {
+protected:
+    TempFolder folder;
+};
+
+// What the plant gives back hashes as what was sent: every float to the bit (-0, the smallest
+// denormal, the largest float, the infinities; NaN stays NaN), every time to the millisecond
+// (also before 1970), texts with quotes, backslashes and letters beyond ASCII, absent values absent.
+TEST_F(PlantRecords, EveryFieldComesBackSoThatItsHashHolds) {
+    const std::string url = Database("round_trip");
+    // A server that rounds floats in its output unless the client asks for them exact.
+    ASSERT_EQ(Sql(url, "ALTER DATABASE round_trip SET extra_float_digits = 0").state, "");
+    PlantDatabase plant(url);
+    const Record full = FullRecord("full-1");
+    Record bare;
+    bare.uid = "bare-1";
+    bare.timeUtcMs = full.timeUtcMs + 1;
+    bare.hash = ContentHash(bare);
+    const SendOutcome sent = plant.Send({full, bare});
+    ASSERT_EQ(sent.error, "");
+    EXPECT_TRUE(sent.collisions.empty());
+
+    std::vector<Record> back;
+    ASSERT_EQ(plant.Fetch({"full-1", "bare-1", "absent"}, back), "");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].uid, "bare-1") << "newest first";
+    for (size_t i = 0; i < 2; ++i) {
+        const Record& original = i == 0 ? bare : full;
+        EXPECT_EQ(CanonicalContent(back[i]), CanonicalContent(original));
+        EXPECT_EQ(ContentHash(back[i]), original.hash);
+        EXPECT_EQ(back[i].hash, original.hash);
+    }
+    const Record& r = back[1];
+    EXPECT_EQ(Bits(r.asFound->outputs[0].lower), Bits(-0.0f));
+    EXPECT_EQ(Bits(r.asFound->outputs[0].higher), Bits(std::numeric_limits<float>::denorm_min()));
+    EXPECT_TRUE(std::isnan(r.asFound->outputs[2].lower));
+    EXPECT_EQ(Bits(*r.zeroOffsetBefore), Bits(-0.0f));
+    EXPECT_TRUE(std::isnan(*r.zeroOffsetAfter));
+    EXPECT_EQ(r.asFoundTimeUtcMs, -1500);
+    EXPECT_FALSE(back[0].serial);
+    EXPECT_FALSE(back[0].asFound);
+
+    // The filters, to the millisecond.
+    EXPECT_EQ(RawRecords(plant.url(), {65535, full.timeUtcMs, 0}).size(), 1u);
+    EXPECT_EQ(RawRecords(plant.url(), {65535, full.timeUtcMs + 1, 0}).size(), 0u);
+    EXPECT_EQ(RawRecords(plant.url(), {std::nullopt, full.timeUtcMs + 1, 0}).size(), 1u);
+}
+
+// A uid the plant holds with other content is reported and left as it is; the same record sent
+// again (its answer lost) is taken once.
+TEST_F(PlantRecords, ACollidingUidIsReportedAndNeverOverwritten) {
+    PlantDatabase plant(Database("collision"));
+    const Record first = FullRecord("same-uid");
+    ASSERT_EQ(plant.Send({first}).error, "");
+    Record other = first;
+    other.tag = "PT-999";
+    other.hash = ContentHash(other);
+    Record second = FullRecord("second");
+    SendOutcome outcome = plant.Send({other, second});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.collisions, std::vector<std::string>{"same-uid"});
+
+    std::vector<Record> stored;
+    ASSERT_EQ(plant.Fetch({"same-uid", "second"}, stored), "");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].uid, "same-uid");
+    EXPECT_EQ(stored[1].tag, first.tag);
+    EXPECT_EQ(stored[1].hash, first.hash);
+
+    outcome = plant.Send({first, second});
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(outcome.collisions.empty());
+    EXPECT_EQ(Sql(plant.url(), "SELECT count(*) FROM kd4410_records").value, "2");
 }
 
 Record WriteRecord(uint16_t serial) {
@@ -68,17 +135,9 @@ Record WriteRecord(uint16_t serial) {
     return r;
 }
 
-class PlantDatabase : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!Server().unavailable().empty()) GTEST_SKIP() << Server().unavailable();
-    }
-    TempFolder folder;
-};
-
-TEST_F(PlantDatabase, TakesEachRecordOnceWithEveryFieldAndItsNewestTag) {
-    const std::string url = Database("round_trip");
-    Recorder recorder("kd4410", "23.0", folder / "history.sqlite", url, ConnectPlantDatabase);
+TEST_F(PlantRecords, TakesEachRecordOnceWithEveryFieldAndItsNewestTag) {
+    const std::string url = Database("recorder");
+    Recorder recorder("kd4410", "23.0", folder / "history.sqlite", url, Opener);
     Record first = WriteRecord(12345);
     ASSERT_TRUE(recorder.Add(first).none());
     Record second = WriteRecord(12346);
@@ -86,8 +145,9 @@ TEST_F(PlantDatabase, TakesEachRecordOnceWithEveryFieldAndItsNewestTag) {
     second.failedStep = "the write: specific gravity and outputs 1-4 not written";
     second.asLeft.reset();
     ASSERT_TRUE(recorder.Add(second).none());
+    ASSERT_TRUE(recorder.Sync().none());
 
-    std::vector<Record> records = PlantRecords(url, {12345, std::nullopt, 0});
+    std::vector<Record> records = PlantOperations(url, {12345, std::nullopt, 0});
     ASSERT_EQ(records.size(), 1u);
     const Record& r = records[0];
     EXPECT_EQ(r.uid, first.uid);
@@ -105,55 +165,57 @@ TEST_F(PlantDatabase, TakesEachRecordOnceWithEveryFieldAndItsNewestTag) {
     EXPECT_FALSE(r.zeroOffsetAfter);
     EXPECT_EQ(r.fileSha256, first.fileSha256);
 
-    records = PlantRecords(url);
+    records = PlantOperations(url);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].failedStep, second.failedStep);
     EXPECT_FALSE(records[0].asLeft);
 
-    // A tag given afterwards reaches the plant database too, and the record stays one.
-    std::string error;
-    ASSERT_EQ(recorder.Store(error)->SetTagAndNote(first.id, "PT-202", "moved"), "");
+    // A tag given afterwards reaches the plant database as an annotation of the record, which
+    // stays as it was.
+    ASSERT_TRUE(recorder.Annotate(first, "PT-202", "moved").none());
     size_t sent = 0;
     EXPECT_TRUE(recorder.Sync(&sent).none());
     EXPECT_EQ(sent, 1u);
-    records = PlantRecords(url, {12345, std::nullopt, 0});
+    records = PlantOperations(url, {12345, std::nullopt, 0});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].tag, "PT-202");
     EXPECT_EQ(records[0].note, "moved");
+    std::vector<Record> raw;
+    ASSERT_EQ(PlantDatabase(url).Fetch({first.uid}, raw), "");
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(raw[0].tag, "PT-101");
 }
 
-TEST_F(PlantDatabase, ABenchWhoseServerIsDownLosesNothingAndCatchesUp) {
+TEST_F(PlantRecords, ABenchWhoseServerIsDownLosesNothingAndCatchesUp) {
     const std::string url = Database("server_down");
-    Recorder recorder("kd4410", "23.0", folder / "history.sqlite", url, ConnectPlantDatabase);
+    Recorder recorder("kd4410", "23.0", folder / "history.sqlite", url, Opener);
     Record before = WriteRecord(1);
     ASSERT_TRUE(recorder.Add(before).none());
+    size_t sent = 0;
+    ASSERT_TRUE(recorder.Sync(&sent).none());
+    EXPECT_EQ(sent, 1u);
 
     ASSERT_TRUE(Server().Stop());
     Record whileDown[2] = {WriteRecord(2), WriteRecord(3)};
-    for (Record& r : whileDown) {
-        const Problems problems = recorder.Add(r);
-        EXPECT_EQ(problems.local, "");
-        EXPECT_NE(problems.plant.find("stay in the local history"), std::string::npos) << problems.plant;
-    }
+    for (Record& r : whileDown) EXPECT_EQ(recorder.Add(r).local, "");
     std::string error;
     std::vector<Record> local;
     ASSERT_EQ(recorder.Store(error)->Query({}, local), "");
     EXPECT_EQ(local.size(), 3u);
-    size_t sent = 0;
     EXPECT_NE(recorder.Sync(&sent).plant, "");
     EXPECT_EQ(sent, 0u);
 
     ASSERT_TRUE(Server().Start());
     EXPECT_TRUE(recorder.Sync(&sent).none());
     EXPECT_EQ(sent, 2u);
-    EXPECT_EQ(PlantRecords(url).size(), 3u);
+    EXPECT_EQ(PlantOperations(url).size(), 3u);
     EXPECT_TRUE(recorder.Sync(&sent).none());
     EXPECT_EQ(sent, 0u);
 }
 
 // kd4410ctl with --database: its write reaches the plant database; with the server down the
 // write still succeeds, the problem goes to stderr, and history --sync sends it later.
-TEST_F(PlantDatabase, TheToolRecordsIntoThePlantDatabaseAndSyncsLater) {
+TEST_F(PlantRecords, TheToolRecordsIntoThePlantDatabaseAndSyncsLater) {
     const std::string url = Database("tool");
     const std::map<std::string, std::string> env = {{"KD4410_SIM_EEPROM", folder / "eeprom.bin"},
                                                     {"LD_LIBRARY_PATH", ""},
@@ -168,7 +230,7 @@ TEST_F(PlantDatabase, TheToolRecordsIntoThePlantDatabaseAndSyncsLater) {
     o = tool({"--database", url, "--tag", "PT-101", "write", "a.cfg"});
     ASSERT_EQ(o.exit, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    std::vector<Record> records = PlantRecords(url);
+    std::vector<Record> records = PlantOperations(url);
     ASSERT_EQ(records.size(), 2u);  // the read's record went along with the write's
     EXPECT_EQ(records[0].operation, Operation::Write);
     EXPECT_EQ(records[0].tag, "PT-101");
@@ -179,11 +241,11 @@ TEST_F(PlantDatabase, TheToolRecordsIntoThePlantDatabaseAndSyncsLater) {
     EXPECT_EQ(o.exit, 0) << o.err;
     EXPECT_NE(o.err.find("kd4410ctl: history: "), std::string::npos) << o.err;
     ASSERT_TRUE(Server().Start());
-    EXPECT_EQ(PlantRecords(url).size(), 2u);
+    EXPECT_EQ(PlantOperations(url).size(), 2u);
     o = tool({"--database", url, "history", "--sync"});
     EXPECT_EQ(o.exit, 0) << o.err;
-    EXPECT_EQ(o.out, "1 records sent to the plant database\n");
-    records = PlantRecords(url);
+    EXPECT_EQ(o.out, "2 records sent to the plant database\n");  // the zero correction's start and end
+    records = PlantOperations(url);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].operation, Operation::ZeroCorrection);
     o = tool({"--database", url, "--serial", "12345", "history"});

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -20,7 +21,8 @@ public:
     // Empty when the server can be had; otherwise why not.
     const std::string& unavailable() const { return unavailable_; }
 
-    PostgresServer() {
+    // options: more of the server's settings ("-c ssl=on ..."), for every start.
+    explicit PostgresServer(std::string options = {}) : options_(std::move(options)) {
         bin_ = ServerBin();
         if (bin_.empty()) {
             unavailable_ = "the PostgreSQL server programs are not installed (/usr/lib/postgresql/*/bin/initdb; "
@@ -67,8 +69,8 @@ public:
 
     bool Start() {
         started_ = Shell(bin_ + "/pg_ctl -D " + folder_ + "/data -l " + folder_ + "/log -o \"-p " +
-                         std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -c fsync=off\"" +
-                         " -w start > /dev/null 2>&1");
+                         std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -c fsync=off " +
+                         options_ + "\" -w start > /dev/null 2>&1");
         return started_;
     }
     bool Stop() {
@@ -77,9 +79,10 @@ public:
         return stopped;
     }
 
-    std::string Url(const std::string& database) const {
-        return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/" + database;
+    std::string Url(const std::string& database, const std::string& user = "postgres") const {
+        return "postgresql://" + user + "@127.0.0.1:" + std::to_string(port_) + "/" + database;
     }
+    int port() const { return port_; }
     // A URL at which nothing listens.
     std::string DeadUrl() const { return "postgresql://postgres@127.0.0.1:" + std::to_string(FreePort()) + "/none"; }
 
@@ -109,7 +112,7 @@ private:
     }
     bool Shell(const std::string& command) const { return std::system((asUser_ + command).c_str()) == 0; }
 
-    std::string bin_, folder_, asUser_, unavailable_;
+    std::string options_, bin_, folder_, asUser_, unavailable_;
     int port_ = 0;
     bool started_ = false;
 };
