@@ -38,8 +38,11 @@ QString ResultText(const history::Record& r) {
         case history::Result::Done: return T(text::ResultDone);
         case history::Result::Verified: return T(text::ResultVerified);
         case history::Result::Failed: return T(text::ResultFailed);
+        case history::Result::Interrupted:
+        case history::Result::Started:
+        case history::Result::Unknown: break;  // "interrupted — outcome unknown" and the like, as stored
     }
-    return {};
+    return QString::fromUtf8(history::ResultName(r.result));
 }
 
 QString FieldName(size_t index) {
@@ -241,12 +244,9 @@ void HistoryBrowser::ShowSelected() {
 void HistoryBrowser::SaveTagAndNote() {
     const int row = records->currentRow();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
-    std::string error;
-    history::HistoryStore* store = history_.recorder().Store(error);
-    if (store != nullptr)
-        error = store->SetTagAndNote(shown_[static_cast<size_t>(row)].id, tagBox->text().toStdString(),
-                                     noteBox->text().toStdString());
-    if (error.empty()) history_.SendToPlant();
+    // An annotation record: the record edited stays as it was kept.
+    const std::string error = history_.Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
+                                                noteBox->text().toStdString());
     Refresh();
     if (!error.empty()) {
         problemLabel->setText(Utf8(error));
