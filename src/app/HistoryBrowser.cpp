@@ -38,11 +38,11 @@ QString ResultText(const history::Record& r) {
         case history::Result::Done: return T(text::ResultDone);
         case history::Result::Verified: return T(text::ResultVerified);
         case history::Result::Failed: return T(text::ResultFailed);
-        case history::Result::Interrupted:
+        case history::Result::Interrupted: return T(text::ResultInterrupted);
         case history::Result::Started:
-        case history::Result::Unknown: break;  // "interrupted — outcome unknown" and the like, as stored
+        case history::Result::Unknown: return T(text::ResultUnknown);
     }
-    return QString::fromUtf8(history::ResultName(r.result));
+    return {};
 }
 
 QString FieldName(size_t index) {
@@ -244,7 +244,7 @@ void HistoryBrowser::ShowSelected() {
 void HistoryBrowser::SaveTagAndNote() {
     const int row = records->currentRow();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
-    // An annotation record: the record edited stays as it was kept.
+    // An annotation record: the record itself is never rewritten.
     const std::string error = history_.Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
                                                 noteBox->text().toStdString());
     Refresh();

@@ -89,6 +89,12 @@ int WriteCommand(Session& session, const Target& target, const Options& options,
     }
     if (StopAsked()) throw ToolError(ExitInterrupted, Who(target) + ": interrupted before writing; nothing written");
 
+    device::DeviceConfiguration intended = before;
+    intended.specificGravity = file.specificGravity;
+    intended.outputs = file.outputs;
+    report.record.toWrite = intended;
+    if (report.beforeChange) report.beforeChange(report.record);
+
     auto image = std::make_unique<device::EepromImage>();
     device::WriteStage stage = device::WriteStage::Opening;
     bool stopped = false;
@@ -197,6 +203,8 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
             report.out << Who(target) << ": not corrected; the offset stays " << Show(readings.offset, unit) << "\n";
             return ExitSuccess;
         }
+        report.record.zeroOffsetToWrite = device::CorrectedOffset(readings);
+        if (report.beforeChange) report.beforeChange(report.record);
         report.record.failedStep = history::ZeroWriteStep;
         const float offset = link.ApplyZero(readings);
         report.record.failedStep = "the read-back of the new offset";

@@ -9,6 +9,7 @@
 
 #include "ctl/Interrupt.h"
 #include "ctl/ToolError.h"
+#include "ctl/ToolRecorder.h"
 #include "ctl/Watch.h"
 #include "ctl/WatchFleet.h"
 #include "platform/DynamicLibrary.h"
@@ -80,17 +81,44 @@ int RunOnChosen(const Invocation& invocation, const PerTransmitter& how) {
         options.all ? session.Choose(true, std::nullopt, 0)  // says why when there is none
                     : std::vector<uint32_t>{options.device.value_or(0)};
 
-    // Each unit's record is kept as soon as its command has ended, from the unit's own thread.
+    // Each unit's records are kept from the unit's own thread: a started record right before the
+    // first frame that changes it, the end (or one whole record) as soon as its command has ended.
     ToolRecorder recorder(how.recorded, invocation.history);
     const UnitCommand run = [&](Session& s, const Target& t, Report& r) {
         r.record.usbIndex = t.index;
         r.record.serial = t.serial;
+        std::optional<history::Record> started;
+        r.beforeChange = [&](history::Record& known) {
+            if (!recorder.active()) return;
+            history::Record record = known;
+            if (std::string problem = recorder.Begin(record); !problem.empty()) {
+                r.json["recorded"] = false;
+                r.json["record_problem"] = problem;
+                throw ToolError(ExitNotRecorded, Who(t) + ": nothing changed, because its record could not be kept (" +
+                                                     problem + "); free the history or pass --no-record");
+            }
+            started = std::move(record);
+        };
+        // Keeps the end or the whole record; what became of it goes into the unit's JSON.
+        const auto keep = [&](const std::string& error, int code) {
+            if (!recorder.active()) return std::string();
+            if (r.json.contains("recorded")) return std::string();  // the started record was refused
+            const std::string problem = started ? recorder.End(*started, r.record, error, code)
+                                                : recorder.Whole(r.record, error, code);
+            r.json["recorded"] = problem.empty();
+            if (!problem.empty()) r.json["record_problem"] = problem;
+            return problem;
+        };
         try {
             const int code = how.command(s, t, r);
-            recorder.Add(r.record, "");
+            if (std::string problem = keep("", code); !problem.empty() && code == ExitSuccess)
+                throw ToolError(ExitNotRecorded, Who(t) + ": done, but its record was not kept (" + problem + ")");
             return code;
         } catch (const ToolError& e) {
-            recorder.Add(r.record, e.what());
+            if (e.exitCode() != ExitNotRecorded) {
+                if (std::string problem = keep(e.what(), e.exitCode()); !problem.empty())
+                    r.warnings.push_back("history: the record was not kept (" + problem + ")");
+            }
             throw;
         }
     };
@@ -114,11 +142,17 @@ int RunOnChosen(const Invocation& invocation, const PerTransmitter& how) {
         }
     }
     // A unit that could not be reached leaves a record too.
-    for (const UnitOutcome& o : outcomes) {
-        if (o.serial) continue;
+    for (UnitOutcome& o : outcomes) {
+        if (o.serial || !recorder.active()) continue;
         history::Record record;
         record.usbIndex = o.index;
-        recorder.Add(record, o.error);
+        if (std::string problem = recorder.Whole(record, o.error, o.code); !problem.empty()) {
+            o.json["recorded"] = false;
+            o.json["record_problem"] = problem;
+            std::cerr << "kd4410ctl: history: the record was not kept (" << problem << ")\n";
+        } else {
+            o.json["recorded"] = true;
+        }
     }
     int exit = ExitSuccess;
     nlohmann::json records = nlohmann::json::array();

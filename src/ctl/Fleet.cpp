@@ -13,7 +13,7 @@ UnitOutcome RunOnUnit(const std::string& libraryPath, uint32_t index, const Unit
     UnitOutcome outcome;
     outcome.index = index;
     std::ostringstream text;
-    Report report{direct ? *direct : text, nlohmann::json::object(), {}, {}};
+    Report report{direct ? *direct : text, nlohmann::json::object(), {}, {}, {}};
     try {
         Session session(libraryPath);
         session.Load();

@@ -3,56 +3,43 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "ctl/TransmitterCommands.h"
+#include "history/HistoryStore.h"
 #include "history/Record.h"
 
 namespace CLI {
 class App;
-}
-namespace history {
-class Recorder;
 }
 
 namespace ctl {
 
 struct HistoryOptions {
     std::string tag, note, database;
+    bool noRecord = false;     // --no-record
+    double plantWait = 3;      // --plant-wait SECONDS at the end for the plant database
+    bool verify = false;       // history --verify
+    std::string backup;        // history --backup FILE
     std::string since;  // history --since DATE
     bool csv = false;   // history --csv
     bool sync = false;  // history --sync
     std::string output; // report -o FILE
 };
 
-// --tag, --note and --database, which every command takes.
+// --tag, --note, --database, --no-record and --plant-wait, which every command takes.
 void AddRecordOptions(CLI::App& app, HistoryOptions& history);
 // The options of history and of report, each on its command.
 void AddHistoryOptions(CLI::App& command, HistoryOptions& history);
 void AddReportOptions(CLI::App& command, HistoryOptions& history);
 // The commands history and report; each returns the exit code and raises ToolError.
 int HistoryCommand(const Options& options, const HistoryOptions& history);
+// history --verify: the local chain, and with a plant database that it holds every record
+// unchanged; exit 1 naming the first record that differs.
+int VerifyHistory(const std::string& database);
+// The local history as the tool opens it to read; raises ToolError (exit 3) when it cannot.
+std::unique_ptr<history::HistoryStore> OpenLocalHistory();
 int ReportCommand(const Options& options, const HistoryOptions& history);
-
-// Keeps a record of each transmitter's read, write or zero correction. A history that cannot be
-// written is reported on stderr; the command's result and exit code stay as they are.
-class ToolRecorder {
-public:
-    // operation: what the records say the command did; nothing keeps no record (info, diff).
-    ToolRecorder(std::optional<history::Operation> operation, const HistoryOptions& history);
-    ~ToolRecorder();
-    bool active() const { return recorder_ != nullptr; }
-    // record as the command filled it; error: the failure that ended it ("" when none). Safe to
-    // call from the threads of several transmitters at once.
-    void Add(history::Record& record, const std::string& error);
-
-private:
-    std::optional<history::Operation> operation_;
-    HistoryOptions history_;
-    std::unique_ptr<history::Recorder> recorder_;
-    std::mutex mutex_;
-};
 
 }  // namespace ctl

@@ -13,6 +13,7 @@ enum ExitCode : int {
     ExitUsage = 2,        // bad usage, an unreadable or invalid file, output that cannot be written
     ExitNoAccess = 3,     // no library, no transmitter, no access, in use by another program
     ExitNoAnswer = 4,     // the transmitter did not answer (or answered garbled) during an exchange
+    ExitNotRecorded = 5,  // the operation's record could not be kept (a change is then not even begun)
     ExitInterrupted = 130 // stopped by SIGINT, SIGTERM or SIGHUP; what the transmitter holds was reported
 };
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ struct Report {
     nlohmann::json json = nlohmann::json::object();
     std::vector<std::string> warnings;
     history::Record record;  // what read, write and zero did, for the history
+    // Called by write and zero right before the first frame that changes the transmitter, with
+    // record filled as far as it is known then: keeps the started record. Raises ToolError
+    // (exit 5) when that record cannot be kept; then nothing is changed.
+    std::function<void(history::Record&)> beforeChange;
 };
 
 // How the zero correction asks; nothing when it cannot ask (no terminal).

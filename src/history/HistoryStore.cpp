@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "history/Chain.h"
+#include "history/Operations.h"
 #include "history/RecordJson.h"
 #include "platform/Folders.h"
 #include "platform/Paths.h"
@@ -33,13 +35,38 @@ const char* const Migrations[] = {
     "ALTER TABLE records ADD COLUMN plant_sent INTEGER NOT NULL DEFAULT 0;"
     "CREATE INDEX records_unsent ON records(id) WHERE plant_sent = 0;"
     "CREATE INDEX records_time ON records(time_utc_ms);",
+    // 3: started, ended, whole and annotation records in a hash chain; what the plant has taken
+    // kept apart from the records, which are never changed again (see ChainedOnly).
+    "ALTER TABLE records ADD COLUMN phase TEXT NOT NULL DEFAULT 'whole';"
+    "ALTER TABLE records ADD COLUMN refers_to TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE records ADD COLUMN old_tag TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE records ADD COLUMN old_note TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE records ADD COLUMN to_write TEXT;"
+    "ALTER TABLE records ADD COLUMN zero_offset_to_write REAL;"
+    "ALTER TABLE records ADD COLUMN previous_hash TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE records ADD COLUMN hash TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX records_refers_to ON records(refers_to) WHERE refers_to <> '';"
+    "CREATE TABLE plant_progress (id INTEGER PRIMARY KEY CHECK (id = 1), sent_through INTEGER NOT NULL);"
+    "INSERT INTO plant_progress VALUES (1, coalesce((SELECT min(id) - 1 FROM records WHERE plant_sent = 0),"
+    " (SELECT max(id) FROM records), 0));"
+    "DROP INDEX records_unsent;"
+    "ALTER TABLE records DROP COLUMN plant_sent;",
 };
+// After step 3 has chained the records already there: from then on a record is only appended.
+const char* const AppendOnly =
+    "CREATE TRIGGER records_never_updated BEFORE UPDATE ON records"
+    " BEGIN SELECT RAISE(ABORT, 'the records of a history are only ever appended'); END;"
+    "CREATE TRIGGER records_never_deleted BEFORE DELETE ON records"
+    " BEGIN SELECT RAISE(ABORT, 'the records of a history are only ever appended'); END;";
 static_assert(std::size(Migrations) == SchemaVersion);
 
+// Every stored column but the id, in the order Insert binds them and Select reads them (after the id).
 const char* const Columns =
-    "id, uid, time_utc_ms, utc_offset_min, user, host, program, version, serial, usb_index, tag, note,"
+    "uid, time_utc_ms, utc_offset_min, user, host, program, version, serial, usb_index, tag, note,"
     " operation, result, failed_step, as_found, as_found_time_utc_ms, as_left, zero_offset_before,"
-    " zero_offset_after, zero_error, live_value, file_name, file_sha256";
+    " zero_offset_after, zero_error, live_value, file_name, file_sha256, phase, refers_to, old_tag, old_note,"
+    " to_write, zero_offset_to_write, previous_hash, hash";
+constexpr int ColumnCount = 31;
 
 std::string Message(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
@@ -122,6 +149,100 @@ private:
     bool committed_ = false;
 };
 
+void BindRecord(Statement& s, const Record& r) {
+    s.Bind(1, r.uid);
+    s.Bind(2, r.timeUtcMs);
+    s.Bind(3, int64_t{r.utcOffsetMinutes});
+    s.Bind(4, r.user);
+    s.Bind(5, r.host);
+    s.Bind(6, r.program);
+    s.Bind(7, r.version);
+    s.BindOptional(8, r.serial);
+    s.Bind(9, int64_t{r.usbIndex});
+    s.Bind(10, r.tag);
+    s.Bind(11, r.note);
+    s.Bind(12, std::string(OperationName(r.operation)));
+    s.Bind(13, std::string(ResultName(r.result)));
+    s.Bind(14, r.failedStep);
+    s.BindJson(15, r.asFound);
+    s.BindOptional(16, r.asFoundTimeUtcMs);
+    s.BindJson(17, r.asLeft);
+    s.BindOptional(18, r.zeroOffsetBefore);
+    s.BindOptional(19, r.zeroOffsetAfter);
+    s.BindOptional(20, r.zeroError);
+    s.BindOptional(21, r.liveValue);
+    s.Bind(22, r.fileName);
+    s.Bind(23, r.fileSha256);
+    s.Bind(24, std::string(PhaseName(r.phase)));
+    s.Bind(25, r.refersTo);
+    s.Bind(26, r.oldTag);
+    s.Bind(27, r.oldNote);
+    s.BindJson(28, r.toWrite);
+    s.BindOptional(29, r.zeroOffsetToWrite);
+    s.Bind(30, r.previousHash);
+    s.Bind(31, r.hash);
+}
+
+// A row as SELECT id, Columns gives it.
+Record ReadRecord(const Statement& s) {
+    Record r;
+    r.id = s.Integer(0);
+    r.uid = s.Text(1);
+    r.timeUtcMs = s.Integer(2);
+    r.utcOffsetMinutes = static_cast<int32_t>(s.Integer(3));
+    r.user = s.Text(4);
+    r.host = s.Text(5);
+    r.program = s.Text(6);
+    r.version = s.Text(7);
+    if (!s.IsNull(8)) r.serial = static_cast<uint16_t>(s.Integer(8));
+    r.usbIndex = static_cast<uint32_t>(s.Integer(9));
+    r.tag = s.Text(10);
+    r.note = s.Text(11);
+    r.operation = OperationFromName(s.Text(12)).value_or(Operation::Read);
+    r.result = ResultFromName(s.Text(13)).value_or(Result::Failed);
+    r.failedStep = s.Text(14);
+    r.asFound = s.Configuration(15);
+    if (!s.IsNull(16)) r.asFoundTimeUtcMs = s.Integer(16);
+    r.asLeft = s.Configuration(17);
+    r.zeroOffsetBefore = s.Real(18);
+    r.zeroOffsetAfter = s.Real(19);
+    r.zeroError = s.Real(20);
+    r.liveValue = s.Real(21);
+    r.fileName = s.Text(22);
+    r.fileSha256 = s.Text(23);
+    r.phase = PhaseFromName(s.Text(24)).value_or(Phase::Whole);
+    r.refersTo = s.Text(25);
+    r.oldTag = s.Text(26);
+    r.oldNote = s.Text(27);
+    r.toWrite = s.Configuration(28);
+    r.zeroOffsetToWrite = s.Real(29);
+    r.previousHash = s.Text(30);
+    r.hash = s.Text(31);
+    return r;
+}
+
+const std::string Insert = std::string("INSERT INTO records (") + Columns +
+                           ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+std::optional<std::string> LastHash(sqlite3* db) {
+    Statement s(db, "SELECT hash FROM records ORDER BY id DESC LIMIT 1");
+    if (!s) return std::nullopt;
+    const int step = sqlite3_step(s.get());
+    if (step == SQLITE_DONE) return std::string();
+    if (step != SQLITE_ROW) return std::nullopt;
+    return s.Text(0);
+}
+
+// The first problem PRAGMA quick_check finds, or "" when the file is sound.
+std::string QuickCheck(sqlite3* db) {
+    Statement s(db, "PRAGMA quick_check(1)");
+    if (!s) return sqlite3_errmsg(db);
+    const int step = sqlite3_step(s.get());
+    if (step != SQLITE_ROW) return sqlite3_errmsg(db);
+    const std::string answer = s.Text(0);
+    return answer == "ok" ? std::string() : answer;
+}
+
 }  // namespace
 
 std::string HistoryStore::DefaultPath() {
@@ -131,7 +252,7 @@ std::string HistoryStore::DefaultPath() {
 
 bool HistoryStore::KeptByThisBuild() { return true; }
 
-std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::string& error) {
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::string& error, Access access) {
     if (path.empty()) {
         error = "the history has no place: neither XDG_DATA_HOME nor a home folder is known";
         return nullptr;
@@ -173,6 +294,15 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string& path, std::s
         error = path + " is an SQLite database of another program; it is left as it is";
         return nullptr;
     }
+    // Before anything is written to it: a damaged file is never appended to.
+    if (access == Access::Write && *tables != 0) {
+        if (const std::string problem = QuickCheck(db); !problem.empty()) {
+            error = "the history " + path + " is damaged (" + problem +
+                    "); it is left as it is and nothing is added to it. Keep it for the audit, move it aside "
+                    "(kd4410ctl history --backup can still copy what it holds), and a new history starts";
+            return nullptr;
+        }
+    }
     if (*version > SchemaVersion) {
         error = "the history " + path + " was written by a newer version (schema " + std::to_string(*version) +
                 "); it is left as it is";
@@ -208,105 +338,91 @@ std::string HistoryStore::Migrate() {
     // Another program may have migrated it while this one waited.
     const auto version = PragmaValue(db_, "PRAGMA user_version");
     if (!version) return Message(db_, "cannot read the schema version");
-    for (int64_t step = *version; step < SchemaVersion; ++step)
+    for (int64_t step = *version; step < SchemaVersion; ++step) {
         if (std::string e = Execute(db_, Migrations[step], "cannot update the schema to version " + std::to_string(step + 1));
             !e.empty())
             return e;
+        if (step + 1 == 3) {
+            if (std::string e = ChainExisting(); !e.empty()) return e;
+            if (std::string e = Execute(db_, AppendOnly, "cannot make the records append-only"); !e.empty()) return e;
+        }
+    }
     const std::string set = "PRAGMA application_id=" + std::to_string(ApplicationId) +
                             "; PRAGMA user_version=" + std::to_string(SchemaVersion);
     if (std::string e = Execute(db_, set.c_str(), "cannot mark the schema version"); !e.empty()) return e;
     return transaction.Commit();
 }
 
+std::string HistoryStore::ChainExisting() {
+    std::vector<Record> records;
+    if (std::string e = Select("", {}, " ORDER BY id", [&records](Record& r) {
+            records.push_back(std::move(r));
+            return true;
+        });
+        !e.empty())
+        return e;
+    Statement s(db_, "UPDATE records SET previous_hash = ?, hash = ? WHERE id = ?");
+    if (!s) return Message(db_, "cannot chain the records");
+    std::string previous;
+    for (Record& r : records) {
+        r.previousHash = previous;
+        r.hash = ContentHash(r);
+        sqlite3_reset(s.get());
+        s.Bind(1, r.previousHash);
+        s.Bind(2, r.hash);
+        s.Bind(3, r.id);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) return Message(db_, "cannot chain the records");
+        previous = r.hash;
+    }
+    return {};
+}
+
 std::string HistoryStore::Append(Record& record) {
     std::vector<Record> one{record};
     std::string error = AppendAll(one);
-    if (error.empty()) record.id = one[0].id;
+    if (error.empty()) record = std::move(one[0]);
     return error;
 }
 
 std::string HistoryStore::AppendAll(std::vector<Record>& records) {
     WriteTransaction transaction(db_);
     if (!transaction.error().empty()) return transaction.error();
-    Statement s(db_,
-                "INSERT INTO records (uid, time_utc_ms, utc_offset_min, user, host, program, version, serial,"
-                " usb_index, tag, note, operation, result, failed_step, as_found, as_found_time_utc_ms, as_left,"
-                " zero_offset_before, zero_offset_after, zero_error, live_value, file_name, file_sha256)"
-                " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    // The chain goes on from the last record, read inside this transaction: no other writer can
+    // append between the read and the commit.
+    std::optional<std::string> previous = LastHash(db_);
+    if (!previous) return Message(db_, "cannot read the last record");
+    Statement s(db_, Insert.c_str());
     if (!s) return Message(db_, "cannot add the record");
-    std::vector<int64_t> ids;
-    for (const Record& r : records) {
+    std::vector<Record> chained = records;
+    for (Record& r : chained) {
+        r.previousHash = *previous;
+        r.hash = ContentHash(r);
         sqlite3_reset(s.get());
-        s.Bind(1, r.uid);
-        s.Bind(2, r.timeUtcMs);
-        s.Bind(3, int64_t{r.utcOffsetMinutes});
-        s.Bind(4, r.user);
-        s.Bind(5, r.host);
-        s.Bind(6, r.program);
-        s.Bind(7, r.version);
-        s.BindOptional(8, r.serial);
-        s.Bind(9, int64_t{r.usbIndex});
-        s.Bind(10, r.tag);
-        s.Bind(11, r.note);
-        s.Bind(12, std::string(OperationName(r.operation)));
-        s.Bind(13, std::string(ResultName(r.result)));
-        s.Bind(14, r.failedStep);
-        s.BindJson(15, r.asFound);
-        s.BindOptional(16, r.asFoundTimeUtcMs);
-        s.BindJson(17, r.asLeft);
-        s.BindOptional(18, r.zeroOffsetBefore);
-        s.BindOptional(19, r.zeroOffsetAfter);
-        s.BindOptional(20, r.zeroError);
-        s.BindOptional(21, r.liveValue);
-        s.Bind(22, r.fileName);
-        s.Bind(23, r.fileSha256);
+        BindRecord(s, r);
         if (sqlite3_step(s.get()) != SQLITE_DONE) return Message(db_, "cannot add the record");
-        ids.push_back(sqlite3_last_insert_rowid(db_));
+        r.id = sqlite3_last_insert_rowid(db_);
+        previous = r.hash;
     }
     if (std::string e = transaction.Commit(); !e.empty()) return e;
-    for (size_t i = 0; i < records.size(); ++i) records[i].id = ids[i];
+    records = std::move(chained);
     return {};
 }
 
 std::string HistoryStore::Select(const std::string& where, const std::vector<int64_t>& arguments,
-                                 const std::string& order, std::vector<Record>& records) {
-    const std::string sql = std::string("SELECT ") + Columns + " FROM records" + where + order;
+                                 const std::string& order, const std::function<bool(Record&)>& each) {
+    const std::string sql = std::string("SELECT id, ") + Columns + " FROM records" + where + order;
     Statement s(db_, sql.c_str());
     if (!s) return Message(db_, "cannot read the history");
     for (size_t i = 0; i < arguments.size(); ++i) s.Bind(int(i) + 1, arguments[i]);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
-        Record r;
-        r.id = s.Integer(0);
-        r.uid = s.Text(1);
-        r.timeUtcMs = s.Integer(2);
-        r.utcOffsetMinutes = static_cast<int32_t>(s.Integer(3));
-        r.user = s.Text(4);
-        r.host = s.Text(5);
-        r.program = s.Text(6);
-        r.version = s.Text(7);
-        if (!s.IsNull(8)) r.serial = static_cast<uint16_t>(s.Integer(8));
-        r.usbIndex = static_cast<uint32_t>(s.Integer(9));
-        r.tag = s.Text(10);
-        r.note = s.Text(11);
-        r.operation = OperationFromName(s.Text(12)).value_or(Operation::Read);
-        r.result = ResultFromName(s.Text(13)).value_or(Result::Failed);
-        r.failedStep = s.Text(14);
-        r.asFound = s.Configuration(15);
-        if (!s.IsNull(16)) r.asFoundTimeUtcMs = s.Integer(16);
-        r.asLeft = s.Configuration(17);
-        r.zeroOffsetBefore = s.Real(18);
-        r.zeroOffsetAfter = s.Real(19);
-        r.zeroError = s.Real(20);
-        r.liveValue = s.Real(21);
-        r.fileName = s.Text(22);
-        r.fileSha256 = s.Text(23);
-        records.push_back(std::move(r));
+        Record r = ReadRecord(s);
+        if (!each(r)) return {};
     }
     return step == SQLITE_DONE ? std::string() : Message(db_, "cannot read the history");
 }
 
-std::string HistoryStore::Query(const Filter& filter, std::vector<Record>& records) {
+std::string HistoryStore::Scan(const Filter& filter, const std::function<bool(Record&)>& each) {
     std::string where;
     std::vector<int64_t> arguments;
     if (filter.serial) {
@@ -318,41 +434,58 @@ std::string HistoryStore::Query(const Filter& filter, std::vector<Record>& recor
         where += "time_utc_ms >= ?";
         arguments.push_back(*filter.sinceUtcMs);
     }
-    std::string order = " ORDER BY time_utc_ms DESC, id DESC";
-    if (filter.limit > 0) order += " LIMIT " + std::to_string(filter.limit);
-    return Select(where, arguments, order, records);
+    return Select(where, arguments, " ORDER BY time_utc_ms DESC, id DESC", each);
 }
 
-std::string HistoryStore::SetTagAndNote(int64_t id, const std::string& tag, const std::string& note) {
-    WriteTransaction transaction(db_);
-    if (!transaction.error().empty()) return transaction.error();
-    // The plant database takes the record again with its new tag and note.
-    Statement s(db_, "UPDATE records SET tag = ?, note = ?, plant_sent = 0 WHERE id = ?");
-    if (!s) return Message(db_, "cannot change the record");
-    s.Bind(1, tag);
-    s.Bind(2, note);
-    s.Bind(3, id);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) return Message(db_, "cannot change the record");
-    if (sqlite3_changes(db_) != 1) return "there is no record " + std::to_string(id);
-    return transaction.Commit();
+std::string HistoryStore::ScanInOrder(int64_t afterId, const std::function<bool(Record&)>& each) {
+    return Select(" WHERE id > ?", {afterId}, " ORDER BY id", each);
+}
+
+std::string HistoryStore::Query(const Filter& filter, std::vector<Record>& records) {
+    OperationFolder folder([&](Record& r) {
+        records.push_back(std::move(r));
+        return filter.limit == 0 || records.size() < filter.limit;
+    });
+    std::string error = Scan(filter, [&folder](Record& r) { return folder.Push(std::move(r)); });
+    folder.Finish();
+    return error;
 }
 
 std::string HistoryStore::Unsent(size_t limit, std::vector<Record>& records) {
-    return Select(" WHERE plant_sent = 0", {}, " ORDER BY id LIMIT " + std::to_string(limit == 0 ? 1000 : limit),
-                  records);
+    return Select(" WHERE id > (SELECT sent_through FROM plant_progress)", {},
+                  " ORDER BY id LIMIT " + std::to_string(limit == 0 ? 1000 : limit), [&records](Record& r) {
+                      records.push_back(std::move(r));
+                      return true;
+                  });
 }
 
-std::string HistoryStore::MarkSent(const std::vector<int64_t>& ids) {
+std::string HistoryStore::MarkSent(int64_t throughId) {
     WriteTransaction transaction(db_);
     if (!transaction.error().empty()) return transaction.error();
-    Statement s(db_, "UPDATE records SET plant_sent = 1 WHERE id = ?");
+    Statement s(db_, "UPDATE plant_progress SET sent_through = max(sent_through, ?)");
     if (!s) return Message(db_, "cannot mark records sent");
-    for (int64_t id : ids) {
-        sqlite3_reset(s.get());
-        s.Bind(1, id);
-        if (sqlite3_step(s.get()) != SQLITE_DONE) return Message(db_, "cannot mark records sent");
-    }
+    s.Bind(1, throughId);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) return Message(db_, "cannot mark records sent");
     return transaction.Commit();
+}
+
+std::string HistoryStore::Backup(const std::string& to) {
+    std::error_code exists;
+    if (std::filesystem::exists(platform::PathFromUtf8(to), exists))
+        return to + " exists already; a backup goes into a new file";
+    sqlite3* copy = nullptr;
+    const int opened = sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closing(copy, sqlite3_close_v2);
+    if (opened != SQLITE_OK) return Message(copy, "cannot create " + to);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+    if (backup == nullptr) return Message(copy, "cannot copy the history");
+    // All pages in one step: a consistent copy of one moment, the write-ahead journal included.
+    const int step = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) return Message(copy, "cannot copy the history");
+    // The copy stands alone in one file: no journal beside it for a file copy to forget.
+    if (std::string e = Execute(copy, "PRAGMA journal_mode=DELETE", "cannot finish the copy"); !e.empty()) return e;
+    return {};
 }
 
 }  // namespace history

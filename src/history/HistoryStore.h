@@ -71,6 +71,7 @@ public:
 private:
     HistoryStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     std::string Migrate();
+    std::string ChainExisting();  // gives the records of an older schema their hashes
     std::string Select(const std::string& where, const std::vector<int64_t>& arguments, const std::string& order,
                        const std::function<bool(Record&)>& each);
 

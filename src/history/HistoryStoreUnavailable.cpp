@@ -18,7 +18,7 @@ std::string HistoryStore::DefaultPath() {
 
 bool HistoryStore::KeptByThisBuild() { return false; }
 
-std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string&, std::string& error) {
+std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string&, std::string& error, Access) {
     error = NotInThisBuild;
     return nullptr;
 }
@@ -27,9 +27,11 @@ std::unique_ptr<HistoryStore> HistoryStore::Open(const std::string&, std::string
 HistoryStore::~HistoryStore() = default;
 std::string HistoryStore::Append(Record&) { return NotInThisBuild; }
 std::string HistoryStore::AppendAll(std::vector<Record>&) { return NotInThisBuild; }
+std::string HistoryStore::Scan(const Filter&, const std::function<bool(Record&)>&) { return NotInThisBuild; }
+std::string HistoryStore::ScanInOrder(int64_t, const std::function<bool(Record&)>&) { return NotInThisBuild; }
 std::string HistoryStore::Query(const Filter&, std::vector<Record>&) { return NotInThisBuild; }
-std::string HistoryStore::SetTagAndNote(int64_t, const std::string&, const std::string&) { return NotInThisBuild; }
 std::string HistoryStore::Unsent(size_t, std::vector<Record>&) { return NotInThisBuild; }
-std::string HistoryStore::MarkSent(const std::vector<int64_t>&) { return NotInThisBuild; }
+std::string HistoryStore::MarkSent(int64_t) { return NotInThisBuild; }
+std::string HistoryStore::Backup(const std::string&) { return NotInThisBuild; }
 
 }  // namespace history

@@ -81,7 +81,17 @@ public:
         return Trimmed(PQerrorMessage(connection_.get()));
     }
 
-    std::string Send(const std::vector<Record>& records) override {
+    SendOutcome Send(const std::vector<Record>& records) override { return {SendText(records), {}}; }
+    void Interrupt() override {}
+    std::string Fetch(const std::vector<std::string>&, std::vector<Record>&) override { return "not yet"; }
+    std::string Scan(const Filter& filter, const std::function<bool(Record&)>& each) override {
+        std::vector<Record> records;
+        if (std::string e = Query(filter, records); !e.empty()) return e;
+        for (Record& r : records) if (!each(r)) break;
+        return {};
+    }
+
+    std::string SendText(const std::vector<Record>& records) {
         if (std::string e = Execute("BEGIN"); !e.empty()) return e;
         for (const Record& r : records) {
             const std::optional<std::string> values[] = {
@@ -121,7 +131,7 @@ public:
         return Execute("COMMIT");
     }
 
-    std::string Query(const Filter& filter, std::vector<Record>& records) override {
+    std::string Query(const Filter& filter, std::vector<Record>& records) {
         std::string sql = std::string(SelectColumns) + " WHERE ($1::integer IS NULL OR serial = $1::integer)"
                           " AND ($2::bigint IS NULL OR time_utc_ms >= $2::bigint)"
                           " ORDER BY time_utc_ms DESC, uid DESC";

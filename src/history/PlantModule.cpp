@@ -25,3 +25,7 @@ std::unique_ptr<PlantSink> OpenPlantDatabase(const std::string& url, std::string
 }
 
 }  // namespace history
+
+namespace history {
+std::string InitializePlantDatabase(const std::string&) { return "not yet"; }
+}  // namespace history

@@ -95,6 +95,20 @@ nlohmann::json RecordToJson(const Record& r) {
     Put(j, "live_value_pa", r.liveValue);
     j["file"] = r.fileName;
     j["file_sha256"] = r.fileSha256;
+    if (r.toWrite) j["to_write"] = ConfigurationToJson(*r.toWrite);
+    if (r.zeroOffsetToWrite) Put(j, "zero_offset_to_write_pa", r.zeroOffsetToWrite);
+    if (r.phase == Phase::Ended || r.phase == Phase::Annotation) {  // read as it is stored
+        j["phase"] = PhaseName(r.phase);
+        j["refers_to"] = r.refersTo;
+    }
+    j["hash"] = r.lastHash.empty() ? r.hash : r.lastHash;
+    if (!r.annotations.empty()) {
+        nlohmann::json edits = nlohmann::json::array();
+        for (const Annotation& a : r.annotations)
+            edits.push_back({{"time", IsoTime(a.timeUtcMs, a.utcOffsetMinutes)}, {"user", a.user}, {"host", a.host},
+                             {"old_tag", a.oldTag}, {"old_note", a.oldNote}, {"tag", a.tag}, {"note", a.note}});
+        j["annotations"] = edits;
+    }
     return j;
 }
 

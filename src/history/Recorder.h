@@ -60,8 +60,9 @@ public:
     // Sends what the plant database lacks and waits for it; sent counts the records it took.
     Problems Sync(size_t* sent = nullptr);
     // Gives the sender at most bound to deliver what is unsent, then stops it; the rest waits for
-    // the next run or history --sync. The plant's problem, if any, in Problems::plant.
-    Problems Drain(std::chrono::milliseconds bound);
+    // the next run or history --sync; giveUp, asked now and then, ends the wait at once. The
+    // plant's problem, if any, in Problems::plant.
+    Problems Drain(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});
     // Told from the sender's thread whenever the plant's problem changes ("" once it took all).
     void OnPlantProblem(std::function<void(const std::string&)> told);
 
@@ -87,6 +88,7 @@ private:
     std::vector<Pending*> queue_;
     std::unique_ptr<HistoryStore> store_;
     std::unique_ptr<PlantSender> sender_;
+    std::mutex toldMutex_;
     std::function<void(const std::string&)> plantProblemTold_;
 };
 

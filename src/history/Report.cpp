@@ -57,6 +57,9 @@ std::string ResultText(const Record& r) {
         case Result::Done: return T(text::ResultDone);
         case Result::Verified: return T(text::ResultVerified);
         case Result::Failed: return T(text::FailedAt) + ": " + r.failedStep;
+        case Result::Interrupted: return T(text::ResultInterrupted) + ": " + r.failedStep;
+        case Result::Started:  // a start read as an operation has its end's result, or Unknown
+        case Result::Unknown: return T(text::ResultUnknown);
     }
     return {};
 }
@@ -85,6 +88,10 @@ std::string ReportHtml(const ReportContent& content, const ReportUnit& unit) {
     html += Row(T(text::Host), r.host);
     html += Row(T(text::ProgramVersion), r.program + " " + r.version);
     html += Row(T(text::Verification), ResultText(r));
+    if (content.laterWrite)
+        html += Row(T(text::Verification) + " " + ShortTime(content.laterWrite->timeUtcMs, content.laterWrite->utcOffsetMinutes),
+                    ResultText(*content.laterWrite));
+    html += Row(T(text::Record), (r.lastHash.empty() ? r.hash : r.lastHash).substr(0, 16));
     if (!r.fileName.empty()) html += Row(T(text::ConfigurationFile), r.fileName + "  SHA-256 " + r.fileSha256);
     html += "</table>";
 

@@ -21,6 +21,9 @@ struct ReportContent {
     uint16_t serial = 0;
     Record configuration;        // the latest write (else read) with the configuration as left
     std::optional<Record> zero;  // the latest zero correction
+    // A later write that did not end verified (failed, interrupted, or with no known outcome):
+    // the transmitter may hold other values than the configuration's as left.
+    std::optional<Record> laterWrite;
 };
 
 // From the records of one transmitter, newest first; nothing when none holds a configuration.

@@ -19,7 +19,14 @@ std::optional<ReportContent> ChooseReportContent(const std::vector<Record>& newe
                 break;
             }
     if (configuration == nullptr || !configuration->serial) return content;
-    content = ReportContent{*configuration->serial, *configuration, std::nullopt};
+    content = ReportContent{*configuration->serial, *configuration, std::nullopt, std::nullopt};
+    for (const Record& r : newestFirst) {
+        if (&r == configuration) break;
+        if (r.operation == Operation::Write && r.result != Result::Verified) {
+            content->laterWrite = r;
+            break;
+        }
+    }
     for (const Record& r : newestFirst)
         if (r.operation == Operation::ZeroCorrection) {
             content->zero = r;

@@ -147,7 +147,10 @@
     X(SaveAsPdf, u"Save as PDF")                                                     \
     X(CloseWindow, u"Close")                                                         \
     X(NoRecordsOfTransmitter, u"The history holds no read or write of this transmitter")\
-    X(PdfFiles, u"PDF files")
+    X(PdfFiles, u"PDF files")                                                        \
+    X(ResultInterrupted, u"Interrupted")                                             \
+    X(ResultUnknown, u"Interrupted \u2014 outcome unknown")                           \
+    X(Record, u"Record")
 
 namespace text {
 

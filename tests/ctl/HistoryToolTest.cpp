@@ -128,21 +128,45 @@ TEST_F(HistoryTool, EachFailedStepIsRecordedAndTheToolsResultStands) {
 
 // A history that cannot be kept is reported on stderr; the write itself succeeds as before and
 // the damaged file keeps every byte.
-TEST_F(HistoryTool, AHistoryThatCannotBeWrittenChangesNeitherResultNorFile) {
+// Nothing changes without a record: a history that cannot take the started record leaves the
+// transmitter as it is (exit 5), and the file as it is.
+TEST_F(HistoryTool, AHistoryThatCannotBeWrittenStopsTheChangeAndIsLeftByteForByte) {
     PrepareChangedFile();
+    const std::string eeprom = Slurp(folder / "eeprom.bin");
     std::filesystem::create_directories(folder / "data/kd4410");
     const std::string damaged(3000, '\x17');
     std::ofstream(folder / "data/kd4410/history.sqlite", std::ios::binary) << damaged;
-    const Outcome o = Run({"write", "a.cfg"});
-    EXPECT_EQ(o.exit, 0);
-    EXPECT_NE(o.out.find("written and verified"), std::string::npos);
-    EXPECT_NE(o.err.find("kd4410ctl: history: the record was not kept: "), std::string::npos) << o.err;
+    const Outcome o = Run({"--json", "write", "a.cfg"});
+    EXPECT_EQ(o.exit, 5);
+    EXPECT_NE(o.err.find("nothing changed, because its record could not be kept"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("left as it is"), std::string::npos) << o.err;
+    const json units = json::parse(o.out, nullptr, false);
+    ASSERT_TRUE(units.is_array() && units.size() == 1) << o.out;
+    EXPECT_EQ(units[0]["recorded"], false);
+    EXPECT_NE(units[0]["record_problem"].get<std::string>().find("left as it is"), std::string::npos);
+    EXPECT_EQ(Slurp(folder / "eeprom.bin"), eeprom);
     EXPECT_EQ(Slurp(folder / "data/kd4410/history.sqlite"), damaged);
     // Listing it fails plainly.
     const Outcome list = Run({"history"});
     EXPECT_EQ(list.exit, 3);
     EXPECT_NE(list.err.find("cannot be read"), std::string::npos) << list.err;
+    // Who keeps no history says so.
+    const Outcome unrecorded = Run({"--no-record", "write", "a.cfg"});
+    EXPECT_EQ(unrecorded.exit, 0) << unrecorded.err;
+    EXPECT_NE(unrecorded.out.find("written and verified"), std::string::npos);
+    EXPECT_EQ(Slurp(folder / "data/kd4410/history.sqlite"), damaged);
+}
+
+// A record that cannot be kept after the operation (a read: it changes nothing) makes exit 5.
+TEST_F(HistoryTool, AReadWhoseRecordIsLostExitsFive) {
+    std::filesystem::create_directories(folder / "data/kd4410");
+    std::ofstream(folder / "data/kd4410/history.sqlite", std::ios::binary) << std::string(3000, '\x17');
+    const Outcome o = Run({"--json", "read"});
+    EXPECT_EQ(o.exit, 5) << o.err;
+    EXPECT_NE(o.err.find("its record was not kept"), std::string::npos) << o.err;
+    const json units = json::parse(o.out, nullptr, false);
+    ASSERT_TRUE(units.is_array() && units.size() == 1) << o.out;
+    EXPECT_EQ(units[0]["recorded"], false);
 }
 
 }  // namespace

@@ -145,13 +145,26 @@ TEST(HistoryStore, KeepsEveryFieldAndListsNewestFirstBySerialAndTime) {
     ASSERT_EQ(since.size(), 1u);
     EXPECT_EQ(since[0].uid, newer.uid);
 
-    ASSERT_EQ(store->SetTagAndNote(newer.id, "PT-102", "moved"), "");
+    // A tag and note edit is a record of its own; the record it annotates reads with the new texts.
+    Record edit;
+    edit.uid = "edit-1";
+    edit.timeUtcMs = newer.timeUtcMs + 1000;
+    edit.phase = Phase::Annotation;
+    edit.refersTo = newer.uid;
+    edit.serial = newer.serial;
+    edit.oldTag = newer.tag;
+    edit.oldNote = newer.note;
+    edit.tag = "PT-102";
+    edit.note = "moved";
+    ASSERT_EQ(store->Append(edit), "");
     std::vector<Record> latest;
     ASSERT_EQ(store->Query({12345, std::nullopt, 1}, latest), "");
     ASSERT_EQ(latest.size(), 1u);
+    EXPECT_EQ(latest[0].uid, newer.uid);
     EXPECT_EQ(latest[0].tag, "PT-102");
     EXPECT_EQ(latest[0].note, "moved");
-    EXPECT_NE(store->SetTagAndNote(9999, "x", "y"), "");
+    ASSERT_EQ(latest[0].annotations.size(), 1u);
+    EXPECT_EQ(latest[0].annotations[0].oldTag, "PT-101");
 }
 
 // The window and the tool may both be first: each must take the new file as a history of ours,
@@ -393,7 +406,7 @@ TEST(HistoryStore, AHistoryOfTheFirstSchemaIsMigratedWithItsRecords) {
     std::vector<Record> unsent;
     ASSERT_EQ(store->Unsent(10, unsent), "");
     ASSERT_EQ(unsent.size(), 1u);
-    ASSERT_EQ(store->MarkSent({unsent[0].id}), "");
+    ASSERT_EQ(store->MarkSent(unsent[0].id), "");
     unsent.clear();
     ASSERT_EQ(store->Unsent(10, unsent), "");
     EXPECT_TRUE(unsent.empty());
