@@ -6,6 +6,7 @@
 
 #include "app/DeviceSession.h"
 #include "app/VersionText.h"
+#include "history/PlantUrl.h"
 #include "history/RecordJson.h"
 #include "history/Steps.h"
 #include "platform/Text.h"
@@ -15,11 +16,10 @@ namespace {
 constexpr const char* ProgramName = "kd4410";
 std::string Version() { return platform::ToUtf8(VersionText()); }
 
-// The plant database's URL never shows in the window: a problem that names it says "the plant
-// database" instead.
-std::string WithoutUrl(std::string text, const std::string& url) {
-    static const std::string instead = "the plant database";
-    if (url.empty()) return text;
+// The plant database's URL shows in the window only without its password.
+std::string Redacted(std::string text, const std::string& url) {
+    const std::string instead = history::RedactedUrl(url);
+    if (url.empty() || instead == url) return text;
     for (size_t at = text.find(url); at != std::string::npos; at = text.find(url, at + instead.size()))
         text.replace(at, url.size(), instead);
     return text;
@@ -219,12 +219,12 @@ void WindowRecorder::End(history::Record ended) {
 
 void WindowRecorder::Kept(const history::Problems& problems) {
     localProblem_ = problems.local;
-    if (!problems.plant.empty()) plantProblem_ = WithoutUrl(problems.plant, plantUrl_);
+    if (!problems.plant.empty()) plantProblem_ = Redacted(problems.plant, plantUrl_);
     Tell();
 }
 
 void WindowRecorder::PlantProblem(const std::string& problem) {
-    plantProblem_ = WithoutUrl(problem, plantUrl_);
+    plantProblem_ = Redacted(problem, plantUrl_);
     Tell();
 }
 

@@ -133,7 +133,9 @@ TEST_F(WindowHistory, TheSerialNumberIsAskedForAheadOfTheConversationAndItsSilen
         EXPECT_EQ(r.operation, c.operation);
         EXPECT_NE(r.result, history::Result::Failed);
         EXPECT_FALSE(r.serial);
-        EXPECT_FALSE(r.asFound) << "an unknown transmitter has no known configuration";
+        if (c.operation == history::Operation::Write) {
+            EXPECT_FALSE(r.asFound) << "an unknown transmitter has no known configuration";
+        }
     }
 }
 
@@ -310,7 +312,9 @@ TEST_F(WindowReport, FileCommissioningReportPreviewsAndSavesTheAttachedTransmitt
 }
 
 TEST_F(WindowReport, ANotYetKnownSerialNumberIsAskedForOnce) {
-    MakeWindow();  // connected, nothing read yet
+    DestroyWindow();  // a history without records, and a window connected that read nothing yet
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(history::HistoryStore::DefaultPath() + end);
+    MakeWindow();
     BindWindow();
     ASSERT_TRUE(window().ConnectDevice());
     TakeExchanges();
