@@ -204,11 +204,8 @@ void WindowRecorder::End(history::Record ended) {
     Kept(Safely([&] {
         if (!started) return recorder().Add(ended);  // a start that raised: one whole record
         if (startedKept_) return recorder().End(*started, ended);
-        // The start could not be kept before the change: it is kept now, with its own time,
-        // together with its end.
-        if (started->uid.empty()) recorder().Stamp(*started);
-        started->phase = history::Phase::Started;
-        started->result = history::Result::Started;
+        // The start (stamped by Begin) could not be kept before the change: it is kept now, with
+        // its own time, together with its end.
         ended.phase = history::Phase::Ended;
         ended.refersTo = started->uid;
         recorder().Stamp(ended);

@@ -208,6 +208,42 @@ TEST_F(WindowHistory, AChangeIsStartedInTheFileBeforeItsFirstChangingFrameAndEnd
     }
 }
 
+// A start that could not be kept before the change (the history's folder could not be made) is
+// kept with its end once the history can be written again, each with its own time.
+TEST_F(WindowHistory, AStartNotKeptBeforeTheChangeIsKeptWithItsEnd) {
+    DestroyWindow();
+    const std::filesystem::path folder = std::filesystem::path(history::HistoryStore::DefaultPath()).parent_path();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder, std::ios::binary) << "in the way";
+    MakeWindow();
+    BindWindow();
+    window().isPressure = true;
+    StartUp();
+    PrepareWrite();
+    bool unblocked = false;
+    auto answering = usb.responder;
+    usb.responder = [&, answering](const device::Frame& request) {
+        if (request[3] == 8 && !unblocked) {
+            EXPECT_FALSE(window().historyIndicator->isHidden()) << "the start was kept after all";
+            unblocked = std::filesystem::remove(folder);
+        }
+        return answering(request);
+    };
+    window().CmKonfigurace();
+    ASSERT_TRUE(unblocked);
+    EXPECT_TRUE(window().historyIndicator->isHidden()) << window().historyIndicator->toolTip().toStdString();
+    const std::vector<history::Record> raw = RawRecords();
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(raw[1].phase, history::Phase::Started);
+    EXPECT_EQ(raw[0].phase, history::Phase::Ended);
+    EXPECT_EQ(raw[0].refersTo, raw[1].uid);
+    EXPECT_LE(raw[1].timeUtcMs, raw[0].timeUtcMs);
+    const history::Record write = Records().at(0);
+    EXPECT_EQ(write.result, history::Result::Done);
+    ASSERT_TRUE(write.toWrite && write.asLeft);
+    EXPECT_EQ(write.toWrite->outputs[0].lower, 25000.0f);
+}
+
 TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsTheIndicatorAndChangesNothingElse) {
     Records();
     DestroyWindow();  // Windows deletes no file another holds open
