@@ -67,6 +67,17 @@ uint16_t DeviceSession::ReadSerialNumber() {
     return serial;
 }
 
+std::optional<uint16_t> DeviceSession::NameTransmitter() {
+    std::optional<uint16_t> serial;
+    try {
+        serial = transmitter().ReadSerialNumber(0);
+    } catch (...) {
+        // unknown: the operation goes on as ever
+    }
+    Q_EMIT transmitterNamed(serial);
+    return serial;
+}
+
 void DeviceSession::ReadConfiguration(device::EepromImage& image, device::ReadObserver& observer) {
     device::ConfigurationCollector collected;
     try {
@@ -87,8 +98,12 @@ void DeviceSession::WriteConfiguration(float nominalRange, const std::function<f
     written.nominalRange = nominalRange;
     written.outputs = outputs;
     try {
-        transmitter().WriteConfiguration(
-            0, [&] { return written.specificGravity = specificGravity(); }, outputs, image, &stage);
+        const auto gravityThenStart = [&] {
+            written.specificGravity = specificGravity();
+            Q_EMIT writeStarting(written);  // the first EEPROM write follows at once
+            return written.specificGravity;
+        };
+        transmitter().WriteConfiguration(0, gravityThenStart, outputs, image, &stage);
     } catch (...) {
         Q_EMIT writeFailed(stage);
         throw;
@@ -100,6 +115,8 @@ void DeviceSession::WriteConfiguration(float nominalRange, const std::function<f
 device::ZeroReadings DeviceSession::MeasureZero() { return transmitter().MeasureZero(0); }
 
 float DeviceSession::ApplyZero(const device::ZeroReadings& readings) {
+    // Raises before any frame, as the transmitter's ApplyZero would, when there is no usable offset.
+    Q_EMIT zeroStarting(readings, device::CorrectedOffset(readings));
     const float offset = transmitter().ApplyZero(readings);
     Mark(trend::TrendEventKind::ZeroCorrection);
     Q_EMIT zeroCorrected(readings, offset);

@@ -44,6 +44,10 @@ public:
     // Opens the pipes afresh (nothing before the first connection).
     void Reopen();
     uint16_t ReadSerialNumber();
+    // The serial number for the records of the operation about to start (a read, a write or a
+    // zero correction): an exchange of its own, as Device Info sends it, ahead of the operation's
+    // conversation. Nothing raises: a transmitter that does not answer is named as unknown.
+    std::optional<uint16_t> NameTransmitter();
     void ReadConfiguration(device::EepromImage& image, device::ReadObserver& observer);
     void WriteConfiguration(float nominalRange, const std::function<float()>& specificGravity,
                             const std::array<device::OutputRecord, device::OutputCount>& outputs,
@@ -92,10 +96,19 @@ Q_SIGNALS:
     // The transmitter answered a resume: the poll should go on.
     void resumed();
     void serialNumberRead(quint16 serial);
+    // Before each read, write and zero correction: the transmitter it is about to talk to
+    // (nothing when its serial number could not be read).
+    void transmitterNamed(std::optional<quint16> serial);
     void configurationRead(const device::DeviceConfiguration& read);
     void readFailed(const device::ConfigurationCollector& partial);
+    // Right before the first frame that changes the transmitter (the first EEPROM write), from
+    // inside the conversation: what is about to be written. Its receivers must not raise.
+    void writeStarting(const device::DeviceConfiguration& toWrite);
     void configurationWritten(const device::DeviceConfiguration& written);
     void writeFailed(device::WriteStage stage);
+    // Right before the new offset is written (the operator answered Yes): the readings and the
+    // offset about to be written. Its receivers must not raise.
+    void zeroStarting(const device::ZeroReadings& readings, float newOffset);
     // newOffset: nothing when the operator declined.
     void zeroCorrected(const device::ZeroReadings& readings, std::optional<float> newOffset);
     void zeroFailed(const char* step, const std::optional<device::ZeroReadings>& measured);

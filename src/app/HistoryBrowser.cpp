@@ -245,10 +245,8 @@ void HistoryBrowser::SaveTagAndNote() {
     const int row = records->currentRow();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
     // An annotation record: the record itself is never rewritten.
-    const std::string error = history_.recorder()
-                                  .Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
-                                            noteBox->text().toStdString())
-                                  .local;
+    const std::string error = history_.Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
+                                                noteBox->text().toStdString());
     Refresh();
     if (!error.empty()) {
         problemLabel->setText(Utf8(error));

@@ -1,6 +1,7 @@
-// The History window (View > History...): the records of the local history, filtered by serial
+// The History window (View > History...): the operations of the local history, filtered by serial
 // number and date, the selected one's configuration as found and as left side by side with the
-// changed fields marked, and its tag and note editable. Not modal.
+// changed fields marked, and its tag and note editable (an edit is kept as a record of its own).
+// Not modal.
 #pragma once
 
 #include <QWidget>

@@ -67,6 +67,7 @@ void TMainF::CmVycist() {
     bool read = false;
     {
         const RequestScope request(*this);
+        session().NameTransmitter();  // for the records, ahead of the conversation
         try {
             ReadIntoWindow window(*this);
             session().ReadConfiguration(eepromImage, window);
@@ -93,6 +94,7 @@ void TMainF::CmKonfigurace() {
     bool written = false;
     {
         const RequestScope request(*this);
+        session().NameTransmitter();  // for the records, ahead of the conversation
         try {
             std::array<device::OutputRecord, device::OutputCount> outputs;
             for (size_t i = 0; i < device::OutputCount; ++i) {
@@ -114,6 +116,7 @@ void TMainF::CmKonfigurace() {
 void TMainF::CmKorekce() {
     if (!MarkRequest(config::prZeroCorrection)) return;
     const RequestScope request(*this);
+    session().NameTransmitter();  // for the records, ahead of the conversation and its first box
     const char* step = history::ZeroMeasurementStep;  // for the records
     std::optional<device::ZeroReadings> measured;
     try {

@@ -1,17 +1,20 @@
-// The window's commissioning records, kept by observing the device session. The window sends no frame for them: the configuration
-// "as found" is the one it last read from (or wrote to) the transmitter, marked with the time of
-// that read; the serial number is the one its device info last showed. The local history takes
-// each record from the event loop, after the handler's conversation; the plant database gets
-// it from a worker thread, so neither holds up the transmitter or a message box.
+// The window's commissioning records, kept by observing the device session. Before each read,
+// write and zero correction the session reads the transmitter's serial number (one exchange of
+// its own, ahead of the conversation), so every record names the transmitter it was made with;
+// the configuration "as found" is the last one read from (or written to) that same transmitter,
+// else unknown. A change keeps a started record before its first changing frame and an ended
+// record with the outcome; a read, or an operation that never came to change anything, one whole
+// record. Each is kept in the local history from the GUI thread before the operation goes on;
+// the recorder's own thread sends them to the plant database, so nothing here waits for it.
 #pragma once
 
 #include <QObject>
-#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "device/Configuration.h"
 #include "device/Zero.h"
@@ -22,47 +25,64 @@ class DeviceSession;
 class WindowRecorder : public QObject {
 public:
     // localPath: the history file; plantUrl gives the plant database's URL ("" for none), asked
-    // for at the first record sent rather than at start.
+    // for when the first record is kept rather than at start.
     WindowRecorder(std::string localPath, std::function<std::string()> plantUrl, QObject* parent = nullptr);
+    // Stops the sender at once: what it has not sent stays in the local history for later.
     ~WindowRecorder() override;
 
     // Keeps the records of what the session does with the transmitter from now on.
     void Observe(DeviceSession& session);
 
-    void SerialKnown(uint16_t serial) { serial_ = serial; }
+    // The transmitter the next records name: nothing when its serial number could not be read.
+    void Named(std::optional<uint16_t> serial) { serial_ = serial; }
     std::optional<uint16_t> serial() const { return serial_; }
     void ReadDone(const device::DeviceConfiguration& read);
     void ReadFailed(const device::ConfigurationCollector& collector);
+    void WriteStarting(const device::DeviceConfiguration& toWrite);
     void WriteDone(const device::DeviceConfiguration& written);
     void WriteFailed(device::WriteStage stage);
+    void ZeroStarting(const device::ZeroReadings& readings, float newOffset);
     // newOffset: nothing when the operator answered No.
     void ZeroDone(const device::ZeroReadings& readings, std::optional<float> newOffset);
     void ZeroFailed(const char* step, const std::optional<device::ZeroReadings>& readings);
 
-    // "" while every record was kept; otherwise what went wrong last.
-    std::string problem() const { return localProblem_.empty() ? plantProblem_ : localProblem_; }
+    // A tag or note edit of target (an operation as the history lists it): an annotation record.
+    // "" or why it was not kept.
+    std::string Annotate(const history::Record& target, const std::string& tag, const std::string& note);
+
+    // "" while every record was kept and sent; otherwise why not (the local history's problem,
+    // the plant database's, or both).
+    std::string problem() const;
     // Told whenever problem() or the records change.
     std::function<void()> changed;
-    history::Recorder& recorder() { return recorder_; }
-    // Sends what the plant database lacks, in the background (after a tag or note was changed).
-    void SendToPlant();
+    // The recorder, made at its first use.
+    history::Recorder& recorder();
+    // How the plant database is reached; tests put their own here before the first record.
+    history::Recorder::PlantOpener plantOpener = history::OpenPlantDatabase;
 
 private:
-    history::Record Started(history::Operation operation) const;
-    void Keep(history::Record record);
-    // Writes the records waiting for the event loop (also when the window goes before it ran).
-    void Flush();
+    struct Known {
+        device::DeviceConfiguration configuration;
+        int64_t timeUtcMs = 0;
+    };
+
+    history::Record Fresh(history::Operation operation) const;
+    // Puts the last configuration known of the named transmitter into record's as found.
+    void PutAsFound(history::Record& record) const;
+    void Keep(history::Record record);                 // a whole record
+    void Begin(history::Record started);               // the start of a change
+    void End(history::Record ended);                   // its end, or a whole record without a start
+    void Kept(const history::Problems& problems);
+    void PlantProblem(const std::string& problem);
     void Tell();
 
-    history::Recorder recorder_;
     std::string localPath_;
     std::function<std::string()> plantUrlSource_;
-    std::optional<std::string> plantUrl_;
+    std::string plantUrl_;
+    std::unique_ptr<history::Recorder> recorder_;
     std::optional<uint16_t> serial_;
-    std::vector<history::Record> waiting_;
-    std::optional<device::DeviceConfiguration> lastKnown_;
-    int64_t lastKnownTime_ = 0;
+    std::map<uint16_t, Known> known_;         // per serial number: the last configuration read or written
+    std::optional<history::Record> started_;  // the change under way, as Begin stamped it
+    bool startedKept_ = false;
     std::string localProblem_, plantProblem_;
-    std::atomic<bool> sending_{false};
-    std::atomic<bool> sendAgain_{false};
 };

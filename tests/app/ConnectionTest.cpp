@@ -30,10 +30,11 @@ TEST_F(Connection, StartupConnectsReadsSilentlyAndLeavesWritingEnabled) {
     EXPECT_TRUE(window().checkHeightLiquidColumn->isChecked());
     EXPECT_EQ(window().displayUnit, u"mm");
     const std::vector<Exchange> exchanges = TakeExchanges();
-    ASSERT_GE(exchanges.size(), 2u);
+    ASSERT_GE(exchanges.size(), 3u);
     EXPECT_EQ(exchanges[0], Command(2));
     EXPECT_EQ(exchanges[1], Command(4));
-    EXPECT_EQ(exchanges.size(), 2u + 16u);  // the read of the configuration follows
+    EXPECT_EQ(exchanges[2], Read(7, 2));  // the serial number for the records, before the read
+    EXPECT_EQ(exchanges.size(), 2u + 1u + 16u);  // the read of the configuration follows
     EXPECT_TRUE(dialogs().boxes.empty());   // read silently
     EXPECT_FALSE(window().startupRead);
     EXPECT_TRUE(window().buttonWriteConfiguration->isEnabled());

@@ -91,12 +91,13 @@ TEST_F(DeviceSessionSignals, AFailedConversationIsToldWithWhereItStoppedAndClear
         std::string said;
         std::optional<device::WriteStage> stage;
     };
-    // read: re-open, command 2, the first block, then silence; write: command 2 and the gravity,
-    // then silence before the outputs; zero: command 2, then silence at the offset.
+    // Each after the serial number for the records: read: re-open, command 2, the first block,
+    // then silence; write: command 2 and the gravity, then silence before the outputs; zero:
+    // command 2, then silence at the offset.
     const Case cases[] = {
-        {"read", 3, &TMainF::CmVycist, "read failed", std::nullopt},
-        {"write", 2, &TMainF::CmKonfigurace, "write failed", device::WriteStage::Outputs},
-        {"zero", 1, &TMainF::CmKorekce, "zero failed", std::nullopt},
+        {"read", 1 + 3, &TMainF::CmVycist, "read failed", std::nullopt},
+        {"write", 1 + 2, &TMainF::CmKonfigurace, "write failed", device::WriteStage::Outputs},
+        {"zero", 1 + 1, &TMainF::CmKorekce, "zero failed", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,11 +117,12 @@ TEST_F(Poll, ARequestMadeDuringAPollRunsRightAfterItAndOnlyTheLaterOfTwo) {
     };
     window().Timer1Timer();
     const std::vector<Exchange> exchanges = TakeExchanges();
-    ASSERT_GE(exchanges.size(), 3u);
+    ASSERT_GE(exchanges.size(), 4u);
     EXPECT_EQ(exchanges[0], Command(1));
     EXPECT_EQ(exchanges[1], ValueRead());
-    EXPECT_EQ(exchanges[2], Command(2));  // the read, not the device info
-    EXPECT_EQ(exchanges.size(), 2u + 16u);
+    EXPECT_EQ(exchanges[2], Read(7, 2));  // the serial number for the records, then
+    EXPECT_EQ(exchanges[3], Command(2));  // the read, not the device info
+    EXPECT_EQ(exchanges.size(), 2u + 1u + 16u);
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Configuration successfully read")});
     EXPECT_FALSE(window().requestPending);
 }

@@ -1,6 +1,7 @@
 // The program ends when its main window closes or a termination signal arrives, whatever else
 // is open: the trend and history windows, the report's preview, a file dialog, the About box,
-// a message box and the box a handler shows after it. Each case runs the window program as a
+// a message box and the box a handler shows after it; and at once while the plant database it
+// sends its records to never answers. Each case runs the window program as a
 // process (kd4410_scripted: RunWindowProgram with the scene set up) on the simulated
 // transmitter, offscreen, with the poll running.
 #include <gtest/gtest.h>
@@ -14,13 +15,17 @@
 #include <vector>
 
 #include "files/Settings.h"
+#include "lang/Utf16Ini.h"
 #include "support/TempFolder.h"
 
 #ifndef _WIN32
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +186,74 @@ TEST(PrintSupport, LoadsOnlyWhenAReportIsPrinted) {
         int status = 0;
         EXPECT_TRUE(program.Ended(std::chrono::seconds(20), status));
     }
+#endif
+}
+
+#ifndef _WIN32
+// A plant database server that takes connections and never answers: the kernel completes each
+// connection into the queue of a socket nobody accepts from.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+    // Whether a client connected (and waits for an answer) within the bound.
+    bool Connected(std::chrono::seconds bound) const {
+        pollfd fd{fd_, POLLIN, 0};
+        return ::poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(bound).count())) == 1;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+#endif
+
+// The window goes at once while its records' sender waits for a plant database that never
+// answers: the close does not wait for the sender.
+TEST(ProgramEndWithPlant, AtOnceWhileThePlantDatabaseNeverAnswers) {
+#ifdef _WIN32
+    GTEST_SKIP() << "these tests start the program with POSIX calls";
+#else
+    if (!std::filesystem::exists(std::filesystem::path(KD4410_SCRIPTED_PROGRAM).parent_path() / "kd4410-plant.so"))
+        GTEST_SKIP() << "no plant database client (kd4410-plant) in this build";
+    SilentServer server;
+    ASSERT_NE(server.port(), 0) << "no listening socket";
+    testsupport::IsolatedUser user;
+    user.environment().Set("QT_QPA_PLATFORM", "offscreen");
+    user.environment().Set("LD_LIBRARY_PATH", KD4410_SIM_DIR);
+    user.environment().Set("KD4410_SIM_EEPROM", user.folder() / "eeprom.bin");
+    const std::string settings = files::SettingsFilePath(files::SettingsFileName);
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    const std::string url = "postgresql://bench@127.0.0.1:" + std::to_string(server.port()) + "/history";
+    std::ofstream(settings, std::ios::binary)
+        << "\xFF\xFE" << lang::EncodeUtf16Le(u"[History]\r\nDatabase=" + std::u16string(url.begin(), url.end()) + u"\r\n");
+
+    Program program({KD4410_SCRIPTED_PROGRAM, "main", "signal"});
+    ASSERT_EQ(StartScene(program, "main"), "");
+    ASSERT_TRUE(server.Connected(std::chrono::seconds(20))) << "the start-up read's record was never sent";
+    const auto told = Clock::now();
+    program.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(program.Ended(std::chrono::seconds(20), status)) << "still running 20 s after being told to end";
+    EXPECT_LT(Clock::now() - told, std::chrono::seconds(1)) << "the close waited for the plant database";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
 

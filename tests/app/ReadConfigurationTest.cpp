@@ -15,6 +15,7 @@ TEST_F(ReadConfiguration, ExchangesFramesInOrderAndShowsEverything) {
 
     window().CmVycist();
     const std::vector<Exchange> expected = {
+        Read(7, 2),  // the serial number for the records, before the conversation
         Command(2), Read(890, 8), Read(67, 36),
         Read(67, 4), Read(71, 4), Read(75, 1), Read(76, 4), Read(80, 4), Read(84, 1),
         Read(85, 4), Read(89, 4), Read(93, 1), Read(94, 4), Read(98, 4), Read(102, 1), Command(1)};
@@ -80,7 +81,7 @@ TEST_F(ReadConfiguration, TheStartupReadIsSilentButWarnsOfABadSpecificGravity) {
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Specific gravity out of range")});
     MakeWindow();
     BindWindow();
-    silentAfter = answered + 2;  // connected, then the read goes unanswered
+    silentAfter = answered + 2;  // connected, then the serial number and the read go unanswered
     window().CCmPoStartu();
     EXPECT_TRUE(BoxTexts().empty());  // a failed start-up read says nothing either
     EXPECT_TRUE(window().buttonWriteConfiguration->isEnabled());
@@ -93,7 +94,8 @@ TEST_F(ReadConfiguration, AFailureHalfWayKeepsWhatWasReadAndSaysSo) {
     const device::OutputRecord records[] = {{1, 2, 4}, {3, 4, 3}, {5, 6, 2}, {7, 8, 1}};
     for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(&model.eeprom()[device::OutputRecordAddress(i)], records[i]);
     window().buttonWriteConfiguration->setEnabled(false);
-    silentAfter = answered + 9;  // exchange 10, the lower value of output 3, goes unanswered
+    // The serial number answered, then exchange 10, the lower value of output 3, goes unanswered.
+    silentAfter = answered + 1 + 9;
     window().CmVycist();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Error reading configuration")});
     EXPECT_EQ(dialogs().boxes[0].caption, QStringLiteral("Error"));

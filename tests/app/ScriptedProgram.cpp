@@ -22,7 +22,6 @@
 #include "app/ReportDialog.h"
 #include "app/TrendWindow.h"
 #include "app/DeviceSession.h"
-#include "app/WindowRecorder.h"
 
 namespace {
 
@@ -37,18 +36,13 @@ void Say(const char* line) {
     std::_Exit(2);
 }
 
-// The serial number of the simulated library's (first) transmitter.
-constexpr uint16_t SimulatedSerial = 12345;
-
-// The report of the transmitter: its serial number known, a read kept in the history, then
-// File > Commissioning report....
+// The report of the transmitter: a read kept in the history (the read names the transmitter by
+// its serial number), then File > Commissioning report....
 TReportDialog* Report(TMainF& w) {
     if (!w.session().HasTransmitter()) Fail("scene failed: not connected");
-    w.windowRecorder->SerialKnown(SimulatedSerial);
     w.startupRead = true;  // read without its message
     w.CmVycist();
     w.startupRead = false;
-    QCoreApplication::processEvents();  // the history keeps the read
     w.menuReport->trigger();
     auto* report = dynamic_cast<TReportDialog*>(w.reportDialog);
     if (report == nullptr) Fail("scene failed: no report (no records of the transmitter)");

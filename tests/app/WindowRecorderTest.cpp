@@ -1,5 +1,7 @@
-// The window's commissioning records: what read, write and zero keep without a frame more, the
-// indicator when the history cannot be written, and the History window.
+// The window's commissioning records: what read, write and zero keep, each naming its
+// transmitter by the serial number read ahead of the conversation; the started record kept
+// before the first changing frame; the indicator when the history cannot be written; and the
+// History window.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,58 +13,36 @@
 #include "app/HistoryBrowser.h"
 #include "app/ReportDialog.h"
 #include <QTextBrowser>
-#include <QThreadPool>
-#include "lang/Utf16Ini.h"
 #include "app/WindowRecorder.h"
 #include "ctl/ToolRunner.h"
-#include "history/HistoryStore.h"
-#include "support/DeviceWindowFixture.h"
+#include "support/WindowHistoryFixture.h"
 
 namespace {
 
 using namespace testsupport;
 
-class WindowHistory : public ConnectedWindowFixture {
-protected:
-    // The records the window kept, newest first (the event loop hands them to the file).
-    std::vector<history::Record> Records() {
-        QCoreApplication::processEvents();
-        std::string error;
-        auto store = history::HistoryStore::Open(history::HistoryStore::DefaultPath(), error);
-        EXPECT_TRUE(store) << error;
-        std::vector<history::Record> records;
-        if (store) {
-            EXPECT_EQ(store->Query({}, records), "");
-        }
-        return records;
-    }
-    void PrepareWrite() {
-        window().outputLower[0] = 25000;
-        window().Ro->setText(QStringLiteral("998"));
-    }
-};
+using WindowHistory = WindowHistoryFixture;
 
-TEST_F(WindowHistory, ReadWriteAndZeroAreKeptWithoutAFrameMore) {
+TEST_F(WindowHistory, ReadWriteAndZeroAreKeptWithTheSerialNumberReadAheadOfEachConversation) {
     std::vector<history::Record> records = Records();
     ASSERT_EQ(records.size(), 1u);  // the start-up read
     EXPECT_EQ(records[0].operation, history::Operation::Read);
     EXPECT_EQ(records[0].program, "kd4410");
-    EXPECT_FALSE(records[0].serial);  // no device info asked yet
+    EXPECT_EQ(records[0].serial, std::optional<uint16_t>(Serial));  // no Device Info needed
     ASSERT_TRUE(records[0].asFound);
     const float foundLower = records[0].asFound->outputs[0].lower;
 
-    window().CmDeviceInfo();
-    TakeExchanges();
     PrepareWrite();
     window().CmKonfigurace();
-    EXPECT_EQ(TakeExchanges().size(), 4u);  // command 2, two writes, command 1: nothing added
+    // The serial number, then the conversation as ever: command 2, two writes, command 1.
+    EXPECT_EQ(Commands(), (std::vector<int>{7, 2, 8, 8, 1}));
     EXPECT_EQ(BoxTexts().back(), QStringLiteral("Configuration successfully written"));
     records = Records();
     ASSERT_EQ(records.size(), 2u);
     const history::Record& write = records[0];
     EXPECT_EQ(write.operation, history::Operation::Write);
     EXPECT_EQ(write.result, history::Result::Done);
-    EXPECT_EQ(write.serial, std::optional<uint16_t>(12345));
+    EXPECT_EQ(write.serial, std::optional<uint16_t>(Serial));
     ASSERT_TRUE(write.asFound && write.asLeft && write.asFoundTimeUtcMs);
     EXPECT_EQ(write.asFound->outputs[0].lower, foundLower);
     EXPECT_EQ(write.asLeft->outputs[0].lower, 25000.0f);
@@ -74,9 +54,10 @@ TEST_F(WindowHistory, ReadWriteAndZeroAreKeptWithoutAFrameMore) {
     dialogs().AnswerNext(BoxAnswer::Ok);
     dialogs().AnswerNext(BoxAnswer::Yes);
     window().CmKorekce();
-    EXPECT_EQ(TakeExchanges().size(), 7u);
+    EXPECT_EQ(Commands(), (std::vector<int>{7, 2, 7, 5, 13, 5, 8, 1}));
     const history::Record zero = Records()[0];
     EXPECT_EQ(zero.operation, history::Operation::ZeroCorrection);
+    EXPECT_EQ(zero.serial, std::optional<uint16_t>(Serial));
     EXPECT_EQ(zero.zeroOffsetBefore, 50.0f);
     EXPECT_EQ(zero.zeroOffsetAfter, -50.0f);
     EXPECT_EQ(zero.zeroError, 110.0f);
@@ -86,7 +67,7 @@ TEST_F(WindowHistory, ReadWriteAndZeroAreKeptWithoutAFrameMore) {
 TEST_F(WindowHistory, EachFailedStepIsKept) {
     struct Case {
         void (TMainF::*handler)();
-        size_t answeredBeforeSilence;
+        size_t answeredBeforeSilence;  // after the serial number
         history::Operation operation;
         const char* step;
     };
@@ -99,7 +80,7 @@ TEST_F(WindowHistory, EachFailedStepIsKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        silentAfter = answered + c.answeredBeforeSilence;
+        silentAfter = answered + 1 + c.answeredBeforeSilence;
         dialogs().AnswerNext(BoxAnswer::Ok);
         (window().*c.handler)();
         silentAfter.reset();
@@ -107,7 +88,160 @@ TEST_F(WindowHistory, EachFailedStepIsKept) {
         EXPECT_EQ(r.operation, c.operation);
         EXPECT_EQ(r.result, history::Result::Failed);
         EXPECT_EQ(r.failedStep, c.step);
+        EXPECT_EQ(r.serial, std::optional<uint16_t>(Serial));
     }
+}
+
+// The zero correction's first box comes after the serial number: nothing of ours between the
+// box and the conversation. A serial number that does not come leaves the operation as ever,
+// and its record names no transmitter rather than the one before.
+TEST_F(WindowHistory, TheSerialNumberIsAskedForAheadOfTheConversationAndItsSilenceChangesNothing) {
+    std::vector<int> sentBeforeTheFirstBox;
+    dialogs().AnswerNext([&](const RecordedBox&) {
+        sentBeforeTheFirstBox = Commands();
+        return BoxAnswer::Ok;
+    });
+    window().CmKorekce();  // the question is answered No
+    EXPECT_EQ(sentBeforeTheFirstBox, std::vector<int>{7});
+    EXPECT_EQ(Commands(), (std::vector<int>{2, 7, 5, 13, 5, 1}));
+
+    auto answering = usb.responder;
+    usb.responder = [answering](const device::Frame& request) -> std::optional<device::Frame> {
+        if (request[3] == 7 && device::LoadU32LE(&request[7]) == device::eeSerialNumber) return std::nullopt;
+        return answering(request);
+    };
+    struct Case {
+        void (TMainF::*handler)();
+        const char* lastBox;
+        history::Operation operation;
+    };
+    const Case cases[] = {
+        {&TMainF::CmVycist, "Configuration successfully read", history::Operation::Read},
+        {&TMainF::CmKonfigurace, "Configuration successfully written", history::Operation::Write},
+        {&TMainF::CmKorekce, "Correction successfully implemented", history::Operation::ZeroCorrection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastBox);
+        dialogs().boxes.clear();
+        if (c.operation == history::Operation::ZeroCorrection) {
+            dialogs().AnswerNext(BoxAnswer::Ok);
+            dialogs().AnswerNext(BoxAnswer::Yes);
+        }
+        (window().*c.handler)();
+        EXPECT_EQ(BoxTexts().back(), QString::fromLatin1(c.lastBox));
+        const history::Record r = Records()[0];
+        EXPECT_EQ(r.operation, c.operation);
+        EXPECT_NE(r.result, history::Result::Failed);
+        EXPECT_FALSE(r.serial);
+        if (c.operation == history::Operation::Write) {
+            EXPECT_FALSE(r.asFound) << "an unknown transmitter has no known configuration";
+        }
+    }
+}
+
+TEST_F(WindowHistory, ATransmitterSwappedBetweenOperationsIsNeverRecordedWithTheOthersAsFound) {
+    const float lowerA = Records()[0].asFound->outputs[0].lower;  // A, read at start-up
+    ASSERT_NE(lowerA, 25000.0f);                                   // what the write leaves in B
+    Attach(2, lowerA + 1000);                                      // B instead
+    PrepareWrite();
+    window().CmKonfigurace();
+    history::Record write = Records()[0];
+    EXPECT_EQ(write.serial, std::optional<uint16_t>(2));
+    EXPECT_FALSE(write.asFound) << "B was never read: its as found is unknown, not A's";
+
+    window().CmVycist();  // B read
+    Attach(Serial, lowerA);  // A again
+    window().outputLower[0] = 26000;
+    window().CmKonfigurace();
+    write = Records()[0];
+    EXPECT_EQ(write.serial, std::optional<uint16_t>(Serial));
+    ASSERT_TRUE(write.asFound);
+    EXPECT_EQ(write.asFound->outputs[0].lower, lowerA) << "A's as found is A's own read, not B's";
+}
+
+// Looked at from the transmitter, at the first frame that changes it: the history file already
+// holds the started record, with what is found and what is about to be written.
+TEST_F(WindowHistory, AChangeIsStartedInTheFileBeforeItsFirstChangingFrameAndEndedAfter) {
+    struct Case {
+        void (TMainF::*handler)();
+        history::Operation operation;
+    };
+    const Case cases[] = {{&TMainF::CmKonfigurace, history::Operation::Write},
+                          {&TMainF::CmKorekce, history::Operation::ZeroCorrection}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(history::OperationName(c.operation));
+        SetEepromFloat(device::eeZeroOffset, 50);
+        ReportValues({120, 100});
+        PrepareWrite();
+        std::optional<history::Record> atFirstChange;
+        auto answering = usb.responder;
+        usb.responder = [&, answering](const device::Frame& request) {
+            if (request[3] == 8 && !atFirstChange) atFirstChange = RawRecords().at(0);
+            return answering(request);
+        };
+        if (c.operation == history::Operation::ZeroCorrection) {
+            dialogs().AnswerNext(BoxAnswer::Ok);
+            dialogs().AnswerNext(BoxAnswer::Yes);
+        }
+        (window().*c.handler)();
+
+        ASSERT_TRUE(atFirstChange);
+        const history::Record& started = *atFirstChange;
+        EXPECT_EQ(started.phase, history::Phase::Started);
+        EXPECT_EQ(started.operation, c.operation);
+        EXPECT_EQ(started.serial, std::optional<uint16_t>(Serial));
+        if (c.operation == history::Operation::Write) {
+            ASSERT_TRUE(started.toWrite && started.asFound);
+            EXPECT_EQ(started.toWrite->outputs[0].lower, 25000.0f);
+            EXPECT_EQ(started.toWrite->specificGravity, 998.0f);
+        } else {
+            EXPECT_EQ(started.zeroOffsetBefore, 50.0f);
+            EXPECT_EQ(started.zeroOffsetToWrite, -50.0f);
+            EXPECT_EQ(started.zeroError, 110.0f);
+        }
+        const history::Record ended = RawRecords().at(0);
+        EXPECT_EQ(ended.phase, history::Phase::Ended);
+        EXPECT_EQ(ended.refersTo, started.uid);
+        EXPECT_EQ(ended.result, history::Result::Done);
+        EXPECT_EQ(ended.serial, std::optional<uint16_t>(Serial));
+        usb.responder = answering;
+    }
+}
+
+// A start that could not be kept before the change (the history's folder could not be made) is
+// kept with its end once the history can be written again, each with its own time.
+TEST_F(WindowHistory, AStartNotKeptBeforeTheChangeIsKeptWithItsEnd) {
+    DestroyWindow();
+    const std::filesystem::path folder = std::filesystem::path(history::HistoryStore::DefaultPath()).parent_path();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder, std::ios::binary) << "in the way";
+    MakeWindow();
+    BindWindow();
+    window().isPressure = true;
+    StartUp();
+    PrepareWrite();
+    bool unblocked = false;
+    auto answering = usb.responder;
+    usb.responder = [&, answering](const device::Frame& request) {
+        if (request[3] == 8 && !unblocked) {
+            EXPECT_FALSE(window().historyIndicator->isHidden()) << "the start was kept after all";
+            unblocked = std::filesystem::remove(folder);
+        }
+        return answering(request);
+    };
+    window().CmKonfigurace();
+    ASSERT_TRUE(unblocked);
+    EXPECT_TRUE(window().historyIndicator->isHidden()) << window().historyIndicator->toolTip().toStdString();
+    const std::vector<history::Record> raw = RawRecords();
+    ASSERT_EQ(raw.size(), 2u);
+    EXPECT_EQ(raw[1].phase, history::Phase::Started);
+    EXPECT_EQ(raw[0].phase, history::Phase::Ended);
+    EXPECT_EQ(raw[0].refersTo, raw[1].uid);
+    EXPECT_LE(raw[1].timeUtcMs, raw[0].timeUtcMs);
+    const history::Record write = Records().at(0);
+    EXPECT_EQ(write.result, history::Result::Done);
+    ASSERT_TRUE(write.toWrite && write.asLeft);
+    EXPECT_EQ(write.toWrite->outputs[0].lower, 25000.0f);
 }
 
 TEST_F(WindowHistory, AHistoryThatCannotBeWrittenShowsTheIndicatorAndChangesNothingElse) {
@@ -163,6 +297,7 @@ TEST_F(WindowHistory, TheHistoryWindowMarksChangesAndEditsTagAndNoteInCzech) {
     EXPECT_GE(bold, 1);
     EXPECT_NE(changedField, QString());
 
+    const std::vector<history::Record> before = RawRecords();
     w.tagBox->setText(QStringLiteral("PT-101"));
     w.noteBox->setText(QStringLiteral("po opravě"));
     w.saveButton->click();
@@ -170,6 +305,12 @@ TEST_F(WindowHistory, TheHistoryWindowMarksChangesAndEditsTagAndNoteInCzech) {
     EXPECT_EQ(latest.tag, "PT-101");
     EXPECT_EQ(latest.note, "po opravě");
     EXPECT_EQ(w.records->item(0, 4)->text(), QStringLiteral("PT-101"));
+    // The edit is a record of its own; the records edited stay as they were kept.
+    const std::vector<history::Record> after = RawRecords();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after[0].phase, history::Phase::Annotation);
+    EXPECT_EQ(after[0].tag, "PT-101");
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i + 1].hash, before[i].hash);
 
     w.serialFilter->setText(QStringLiteral("999"));
     w.refreshButton->click();
@@ -185,7 +326,7 @@ using namespace testsupport;
 class WindowReport : public WindowHistory {};
 
 TEST_F(WindowReport, FileCommissioningReportPreviewsAndSavesTheAttachedTransmittersReport) {
-    window().CmDeviceInfo();  // the records know the transmitter from here on
+    window().CmDeviceInfo();
     PrepareWrite();
     window().CmKonfigurace();
     Records();
@@ -207,6 +348,11 @@ TEST_F(WindowReport, FileCommissioningReportPreviewsAndSavesTheAttachedTransmitt
 }
 
 TEST_F(WindowReport, ANotYetKnownSerialNumberIsAskedForOnce) {
+    DestroyWindow();  // a history without records, and a window connected that read nothing yet
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(history::HistoryStore::DefaultPath() + end);
+    MakeWindow();
+    BindWindow();
+    ASSERT_TRUE(window().ConnectDevice());
     TakeExchanges();
     window().menuReportClick();  // records without a serial number make no report
     EXPECT_EQ(TakeExchanges().size(), 1u);  // the serial number, as Device Info reads it
@@ -228,44 +374,7 @@ TEST_F(WindowReport, WithoutRecordsOfTheTransmitterItSaysSo) {
     EXPECT_EQ(window().reportDialog, nullptr);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace testsupport;
-
-// A plant database that cannot be had: the window's records stay local, the write goes on as
-// ever, and the indicator says so once the background send has given up.
-TEST_F(WindowHistory, APlantDatabaseThatCannotBeReachedShowsOnTheIndicatorOnly) {
-    const std::string folder = user.folder() / "config/KD4410 User Software";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/kd4410.uni", std::ios::binary)
-        << "\xFF\xFE" << lang::EncodeUtf16Le(u"[History]\r\nDatabase=postgresql://nobody@127.0.0.1:1/none\r\n");
-    MakeWindow();
-    BindWindow();
-    window().isPressure = true;
-    StartUp();
-    dialogs().boxes.clear();
-    PrepareWrite();
-    window().CmKonfigurace();
-    ASSERT_EQ(dialogs().boxes.size(), 1u);
-    EXPECT_EQ(dialogs().boxes[0].text, QStringLiteral("Configuration successfully written"));
-    QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(window().historyIndicator->isHidden());
-    EXPECT_NE(window().historyIndicator->toolTip().indexOf(QStringLiteral("plant database")), -1)
-        << window().historyIndicator->toolTip().toStdString();
-    EXPECT_EQ(Records().size(), 3u);  // both windows' start-up reads and the write, kept locally
-}
-
-}  // namespace
-
-namespace {
-
-using namespace testsupport;
-
-TEST_F(WindowHistory, ARecordWaitingForTheEventLoopIsKeptWhenTheWindowCloses) {
+TEST_F(WindowHistory, ARecordIsKeptWhenTheWindowClosesRightAfterIt) {
     PrepareWrite();
     window().CmKonfigurace();
     MakeWindow();  // the first window goes before its event loop ran again

@@ -21,7 +21,9 @@ TEST_F(WriteConfiguration, WritesTheSpecificGravityThenTheFourOutputsInOneFrame)
     std::vector<uint8_t> block(36);
     const device::OutputRecord records[] = {{1000, 2000, 1}, {-5000, 80000, 2}, {0, 0, 0}, {4000, 4000, 255}};
     for (size_t i = 0; i < 4; ++i) device::StoreOutputRecord(block.data() + 9 * i, records[i]);
-    EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(2), Write(894, FloatBytes(5)), Write(67, block), Command(1)}));
+    // The serial number for the records, then the conversation.
+    EXPECT_EQ(TakeExchanges(),
+              (std::vector<Exchange>{Read(7, 2), Command(2), Write(894, FloatBytes(5)), Write(67, block), Command(1)}));
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Configuration successfully written")});
     EXPECT_EQ(dialogs().boxes[0].caption, QStringLiteral("Message"));
     EXPECT_EQ(model.eeprom()[102], 255);
@@ -52,7 +54,7 @@ TEST_F(WriteConfiguration, ASpecificGravityThatIsNoNumberFailsAfterCommand2WithN
         window().Ro->setText(QString::fromLatin1(text));
         dialogs().boxes.clear();
         window().CmKonfigurace();
-        EXPECT_EQ(TakeExchanges(), std::vector<Exchange>{Command(2)}) << text;
+        EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Read(7, 2), Command(2)})) << text;
         EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Error writing configuration")});
     }
 }
@@ -67,7 +69,7 @@ TEST_F(WriteConfiguration, TheSpecificGravityIsReadWithTheLocalesSeparator) {
 
 TEST_F(WriteConfiguration, AFailedOutputsFrameKeepsTheNewSpecificGravity) {
     window().Ro->setText(QStringLiteral("850"));
-    silentAfter = answered + 2;
+    silentAfter = answered + 1 + 2;  // the serial number, command 2 and the gravity answered
     window().CmKonfigurace();
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("Error writing configuration")});
     EXPECT_EQ(EepromFloat(device::eeSpecificGravity), 850.0f);

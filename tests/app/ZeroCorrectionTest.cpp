@@ -15,7 +15,8 @@ TEST_F(ZeroCorrection, AsksWithTheMeanErrorAndCorrectsByTheSmallerReading) {
     dialogs().AnswerNext(BoxAnswer::Ok);
     dialogs().AnswerNext(BoxAnswer::Yes);
     window().CmKorekce();
-    EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(2), Read(940, 4), ValueRead(), Command(13), ValueRead(),
+    EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Read(7, 2),  // the serial number for the records
+                                                      Command(2), Read(940, 4), ValueRead(), Command(13), ValueRead(),
                                                       Write(940, FloatBytes(-50)), Command(1)}));
     EXPECT_EQ(sleeps, std::vector<uint32_t>{500});
     ASSERT_EQ(dialogs().boxes.size(), 3u);
@@ -43,7 +44,7 @@ TEST_F(ZeroCorrection, NoSendsOnlyCommand1) {
     window().CmKorekce();  // the question is answered No
     const std::vector<Exchange> exchanges = TakeExchanges();
     EXPECT_EQ(exchanges.back(), Command(1));
-    EXPECT_EQ(exchanges.size(), 6u);
+    EXPECT_EQ(exchanges.size(), 1u + 6u);  // the serial number for the records, then the conversation
     EXPECT_EQ(EepromFloat(device::eeZeroOffset), 50.0f);
     EXPECT_EQ(dialogs().boxes.size(), 2u);
     EXPECT_FALSE(window().requestPending);
@@ -60,7 +61,7 @@ TEST_F(ZeroCorrection, InTheLiquidColumnTheErrorIsShownInTheLengthUnitAndCorrect
 }
 
 TEST_F(ZeroCorrection, AFailureSaysSoAndSendsNoCommand1) {
-    silentAfter = answered + 3;  // Command 13 goes unanswered
+    silentAfter = answered + 1 + 3;  // the serial number answered; Command 13 goes unanswered
     window().CmKorekce();
     const std::vector<Exchange> exchanges = TakeExchanges();
     EXPECT_EQ(exchanges.back(), Command(13));
@@ -101,8 +102,8 @@ TEST_F(ZeroCorrection, NoPollRunsWhileItsBoxesAreOpen) {
         return BoxAnswer::No;
     });
     window().CmKorekce();
-    EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Command(2), Read(940, 4), ValueRead(), Command(13), ValueRead(),
-                                                      Command(1)}));
+    EXPECT_EQ(TakeExchanges(), (std::vector<Exchange>{Read(7, 2), Command(2), Read(940, 4), ValueRead(), Command(13),
+                                                      ValueRead(), Command(1)}));
 }
 
 }  // namespace
