@@ -5,8 +5,11 @@
 // transmitter holds four (serial number, the read before writing, the write, the read-back).
 // The tool talks to every transmitter at once, so the aims are ratios to one transmitter:
 //   --all write over 8 transmitters within 1.3 x the write of one;
-//   --serial of the 8th of 8 within 1.3 x --device 7.
-// Counters: the two wall times (ms), their ratio and the aim.
+//   --serial of the 8th of 8 within 1.3 x --device 7;
+//   --all write over 64 transmitters, each with its started and ended records in the local
+//   history (the records of the fleet's threads committed together), within 1.3 x the write of
+//   one with its records.
+// Counters: the two wall times (ms), their ratio and the aim. The history is a temporary one.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,6 +21,7 @@ namespace {
 
 constexpr double Aim = 1.3;
 constexpr int Fleet = 8;
+constexpr int BigFleet = 64;
 
 double WallMs(const std::string& folder, const std::map<std::string, std::string>& env,
               const std::vector<std::string>& args) {
@@ -41,27 +45,36 @@ std::map<std::string, std::string> Environment(const testsupport::TempFolder& fo
     return {{"KD4410_SIM_EEPROM", folder / "eeprom.bin"},
             {"KD4410_SIM_DEVICES", std::to_string(transmitters)},
             {"KD4410_SIM_REAL_TIMEOUTS", "1"},
-            {"LD_LIBRARY_PATH", ""}};
+            {"LD_LIBRARY_PATH", ""},
+            {"XDG_DATA_HOME", folder / "data"},
+            {"XDG_STATE_HOME", folder / "state"}};
 }
 
 // The files alternate, so that every write really writes (one already held is not written).
-void WriteEightAgainstOne(benchmark::State& state) {
+void WriteFleetAgainstOne(benchmark::State& state, int fleet, const char* fleetName) {
     testsupport::TempFolder folder;
     const std::string text[2] = {"21000", "22000"};
     for (int k = 0; k < 2; ++k)
         std::ofstream(folder / ("b" + std::to_string(k) + ".cfg"))
             << "*** KD4410 CONFIG ***\r\np\r\n1000\r\n40000\r\n" << text[k]
             << "\r\n1\r\n80000\r\n60000\r\n2\r\n70000\r\n30000\r\n3\r\n90000\r\n10000\r\n4\r\n";
-    double one = 0, eight = 0;
+    double one = 0, all = 0;
     int k = 0;
     for (auto _ : state) {
         const std::string file = "b" + std::to_string(k++ % 2) + ".cfg";
         one += WallMs(folder.path(), Environment(folder, 1), {"--simulator", "write", file});
-        const double ms = WallMs(folder.path(), Environment(folder, Fleet), {"--simulator", "--all", "write", file});
+        const double ms = WallMs(folder.path(), Environment(folder, fleet), {"--simulator", "--all", "write", file});
         state.SetIterationTime(ms / 1000);
-        eight += ms;
+        all += ms;
     }
-    Report(state, "one_ms", one, "eight_ms", eight);
+    Report(state, "one_ms", one, fleetName, all);
+}
+
+void WriteEightAgainstOne(benchmark::State& state) { WriteFleetAgainstOne(state, Fleet, "eight_ms"); }
+
+// Every write keeps its two records: 128 records of 64 threads against the two of one.
+void WriteSixtyFourWithRecordsAgainstOne(benchmark::State& state) {
+    WriteFleetAgainstOne(state, BigFleet, "sixty_four_ms");
 }
 
 void SerialOfTheEighth(benchmark::State& state) {
@@ -80,5 +93,6 @@ void SerialOfTheEighth(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WriteEightAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(WriteSixtyFourWithRecordsAgainstOne)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(SerialOfTheEighth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK_MAIN();
