@@ -1,6 +1,5 @@
 #include "history/PlantSender.h"
 
-#include "history/PlantUrl.h"
 
 namespace history {
 namespace {
@@ -30,10 +29,12 @@ std::string SendUnsent(const std::string& localPath, const std::string& url, con
         }
         if (plant == nullptr) {
             std::unique_ptr<PlantSink> opened = open(url, error);
-            if (!opened) return "the plant database " + RedactedUrl(url) + " cannot be reached (" + error + ")";
+            if (!opened) return "the plant database client cannot be used (" + error + ")";
             const std::lock_guard lock(sinkMutex);
             sink = std::move(opened);
             plant = sink.get();
+            // A stop that came while it was being opened found no sink to interrupt.
+            if (stop()) sink->Interrupt();
         }
         const SendOutcome outcome = plant->Send(batch);
         if (!outcome.error.empty()) {
