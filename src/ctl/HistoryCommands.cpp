@@ -143,7 +143,7 @@ void AddRecordOptions(CLI::App& app, HistoryOptions& h) {
                    "history");
     app.add_flag("--no-record", h.noRecord, "keep no record of read, write and zero");
     app.add_option("--plant-wait", h.plantWait,
-                   "seconds the tool gives the plant database at its end (default 3); the rest goes later")
+                   "seconds the tool gives the plant database at its end (default 2); the rest goes later")
         ->check(CLI::Range(0.0, 3600.0));
 }
 

@@ -19,7 +19,7 @@ namespace ctl {
 struct HistoryOptions {
     std::string tag, note, database;
     bool noRecord = false;     // --no-record
-    double plantWait = 3;      // --plant-wait SECONDS at the end for the plant database
+    double plantWait = 2;      // --plant-wait SECONDS at the end for the plant database
     bool verify = false;       // history --verify
     std::string backup;        // history --backup FILE
     std::string since;  // history --since DATE

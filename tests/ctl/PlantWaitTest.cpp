@@ -131,7 +131,7 @@ TEST_F(PlantWait, ASilentPlantCostsAtMostThePlantWait) {
         std::vector<std::string> options;
         double bound;
     };
-    const Case cases[] = {{{"--database", url}, 3.0}, {{"--database", url, "--plant-wait", "0.5"}, 0.5}};
+    const Case cases[] = {{{"--database", url}, 2.0}, {{"--database", url, "--plant-wait", "0.5"}, 0.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE("--plant-wait " + std::to_string(c.bound));
         const Timed plant = Write(c.options);
