@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ctl/ToolRunner.h"
+#include "support/SmallFileLimit.h"
 
 namespace {
 
@@ -155,6 +156,34 @@ TEST_F(HistoryTool, AHistoryThatCannotBeWrittenStopsTheChangeAndIsLeftByteForByt
     EXPECT_EQ(unrecorded.exit, 0) << unrecorded.err;
     EXPECT_NE(unrecorded.out.find("written and verified"), std::string::npos);
     EXPECT_EQ(Slurp(folder / "data/kd4410/history.sqlite"), damaged);
+}
+
+// A full disk: the history cannot grow, so no started record can be kept and nothing changes.
+TEST_F(HistoryTool, AFullDiskStopsTheChangeWithExitFiveAndTheRecordsAreKeptOnceThereIsRoom) {
+    KD4410_SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    PrepareChangedFile();  // the history exists now, with the read's record
+    const std::string eeprom = Slurp(folder / "eeprom.bin");
+    Outcome o;
+    {
+        // The tool inherits the limit: its output and the EEPROM fit in 4 KiB, a page of the
+        // history's journal does not.
+        ASSERT_LT(eeprom.size(), 4096u);
+        const testsupport::SmallFileLimit full(4096);
+        o = Run({"--json", "write", "a.cfg"});
+    }
+    EXPECT_EQ(o.exit, 5) << o.err;
+    const json units = json::parse(o.out, nullptr, false);
+    ASSERT_TRUE(units.is_array() && units.size() == 1) << o.out;
+    EXPECT_EQ(units[0]["recorded"], false);
+    EXPECT_EQ(Slurp(folder / "eeprom.bin"), eeprom);
+    // With room again, the write and both its records are kept.
+    o = Run({"write", "a.cfg"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(Slurp(folder / "eeprom.bin"), eeprom);
+    const json records = Records();
+    ASSERT_TRUE(records.is_array() && !records.empty());
+    EXPECT_EQ(records[0]["operation"], "write");
+    EXPECT_EQ(records[0]["result"], "verified");
 }
 
 // A record that cannot be kept after the operation (a read: it changes nothing) makes exit 5.
