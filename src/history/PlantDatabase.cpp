@@ -11,6 +11,7 @@ namespace {
 
 // Rows fetched from the server-side cursor at a time: bounded memory, few round trips.
 constexpr int FetchBatch = 500;
+constexpr int FirstFetchBatch = 20;
 
 const std::string Newest = " ORDER BY time_utc DESC, uid DESC";
 
@@ -122,11 +123,14 @@ std::string PlantDatabase::Scan(const Filter& filter, const std::function<bool(R
                                 Newest;
     const std::optional<int64_t> serial = filter.serial ? std::optional<int64_t>(*filter.serial) : std::nullopt;
     if (!connection_.Run(declare.c_str(), {Text(serial), Text(filter.sinceUtcMs)}, error)) return error;
-    const std::string fetch = "FETCH " + std::to_string(FetchBatch) + " FROM kd4410_scan";
-    for (size_t rows = FetchBatch; rows == FetchBatch;) {
+    // A small first batch, so that the first records are out at once; then larger ones.
+    for (size_t asked = FirstFetchBatch;; asked = FetchBatch) {
+        const std::string fetch = "FETCH " + std::to_string(asked) + " FROM kd4410_scan";
         const ResultPtr batch = connection_.Run(fetch.c_str(), {}, error);
         if (!batch) return error;
+        size_t rows = 0;
         if (error = ReadRows(batch, each, &rows); !error.empty()) return error;
+        if (rows < asked) break;  // the last batch, or asked to stop
     }
     connection_.Run("COMMIT", error);
     return error;

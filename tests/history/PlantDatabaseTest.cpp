@@ -255,3 +255,36 @@ TEST_F(PlantRecords, TheToolRecordsIntoThePlantDatabaseAndSyncsLater) {
 
 }  // namespace
 }  // namespace history
+
+namespace history {
+namespace {
+
+// A backlog longer than one batch goes over whole, and the plant streams it back newest first
+// across its fetches, stopping where the reader stops.
+TEST_F(PlantRecords, ABacklogOfManyBatchesIsSentWholeAndStreamedBackInOrder) {
+    const std::string url = Database("many_batches");
+    Recorder recorder("kd4410", "23.0", folder / "history.sqlite", "", Opener);
+    std::vector<Record> backlog;
+    for (int i = 0; i < 1234; ++i) {
+        Record r = WriteRecord(static_cast<uint16_t>(i % 7));
+        recorder.Stamp(r);
+        r.timeUtcMs = 1'700'000'000'000 + i;
+        backlog.push_back(std::move(r));
+    }
+    ASSERT_TRUE(recorder.AddStamped(backlog).none());
+    Recorder sender("kd4410", "23.0", folder / "history.sqlite", url, Opener);
+    size_t sent = 0;
+    ASSERT_TRUE(sender.Sync(&sent).none());
+    EXPECT_EQ(sent, backlog.size());
+
+    const std::vector<Record> all = RawRecords(url);
+    ASSERT_EQ(all.size(), backlog.size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].uid, backlog[backlog.size() - 1 - i].uid) << i;
+    size_t taken = 0;
+    PlantDatabase plant(url);
+    EXPECT_EQ(plant.Scan({}, [&taken](Record&) { return ++taken < 30; }), "");
+    EXPECT_EQ(taken, 30u);
+}
+
+}  // namespace
+}  // namespace history
