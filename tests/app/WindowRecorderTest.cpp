@@ -363,10 +363,10 @@ TEST_F(WindowReport, ANotYetKnownSerialNumberIsAskedForOnce) {
 }
 
 TEST_F(WindowReport, WithoutRecordsOfTheTransmitterItSaysSo) {
+    MakeWindow();  // the first window goes, and with it its hold on the history (Windows removes no open file)
     std::filesystem::remove(history::HistoryStore::DefaultPath());
     std::filesystem::remove(history::HistoryStore::DefaultPath() + "-wal");
     std::filesystem::remove(history::HistoryStore::DefaultPath() + "-shm");
-    MakeWindow();
     BindWindow();
     window().menuReportClick();  // not connected: no serial number, no records
     ASSERT_EQ(dialogs().boxes.size(), 1u);
