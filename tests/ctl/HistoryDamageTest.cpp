@@ -72,7 +72,7 @@ TEST_P(HistoryDamage, ChangesNothingAndLeavesTheFileByteForByte) {
     for (size_t i = 0; i < 512; ++i) bytes[middle + i] = char(random());
     std::ofstream(PathFromText(HistoryPath()), std::ios::binary | std::ios::trunc) << bytes;
 
-    std::ofstream(folder / "f.cfg") << FleetConfigText(0);
+    std::ofstream(folder / "f.cfg", std::ios::binary) << FleetConfigText(0);
     const std::string eeprom = Slurp(folder / "eeprom.bin");
     Outcome o = Run({"--json", "--all", "write", "f.cfg"});
     EXPECT_EQ(o.exit, 5) << o.out << o.err;

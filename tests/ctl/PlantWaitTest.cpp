@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists(std::filesystem::path(KD4410CTL).parent_path() / "kd4410-plant.so"))
             GTEST_SKIP() << "this build has no plant database client (kd4410-plant.so, KD4410_WITH_LIBPQ)";
-        for (int k = 0; k < 2; ++k) std::ofstream(folder / ("f" + std::to_string(k) + ".cfg")) << FleetConfigText(k);
+        for (int k = 0; k < 2; ++k) std::ofstream(folder / ("f" + std::to_string(k) + ".cfg"), std::ios::binary) << FleetConfigText(k);
     }
     std::map<std::string, std::string> Environment() const {
         return {{"KD4410_SIM_EEPROM", folder / "eeprom.bin"}, {"KD4410_SIM_DEVICES", std::to_string(Units)},

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(RecordKill, EveryChangedTransmitterHasItsStartedRecord) {
-    for (int k = 0; k < 2; ++k) std::ofstream(folder / ("f" + std::to_string(k) + ".cfg")) << FleetConfigText(k);
+    for (int k = 0; k < 2; ++k) std::ofstream(folder / ("f" + std::to_string(k) + ".cfg"), std::ios::binary) << FleetConfigText(k);
     // Two unkilled writes first: the first gives every unit its EEPROM file and the history its
     // start, the second tells how long a write takes.
     std::chrono::steady_clock::duration writeTime{};
