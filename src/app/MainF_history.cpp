@@ -53,7 +53,10 @@ void TMainF::ShowHistoryProblem() {
 }
 
 void TMainF::menuHistoryClick() {
-    if (historyBrowser == nullptr) historyBrowser = new HistoryBrowser(*windowRecorder, this);
+    if (historyBrowser == nullptr) {
+        const auto unit = [this] { return history::ReportUnit{displayFactor, displayDecimals, platform::ToUtf8(displayUnit)}; };
+        historyBrowser = new HistoryBrowser(*windowRecorder, unit, this);
+    }
     historyBrowser->Refresh();
     historyBrowser->show();
     historyBrowser->raise();
