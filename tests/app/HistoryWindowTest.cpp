@@ -125,6 +125,15 @@ TEST_F(HistoryWindow, SavingAfterFilteringAnnotatesTheShownOperationAndErasesNot
     EXPECT_NE(newest.indexOf(QStringLiteral("\u201CPT-B\u201D \u2192 \u201CPT-B2\u201D")), -1) << newest.toStdString();
     EXPECT_NE(newest.indexOf(QStringLiteral("\u201Cnote B\u201D \u2192 \u201Cnote B\u201D")), -1) << newest.toStdString();
     EXPECT_NE(newest.indexOf(QString::fromStdString(edit.user + "@" + edit.host)), -1) << newest.toStdString();
+
+    // Sorted otherwise, the line of 2 is no longer where the history lists it: still 2's.
+    w.serialFilter->clear();
+    QTest::keyClick(w.serialFilter, Qt::Key_Return);
+    w.records->sortByColumn(Column(w, QStringLiteral("Serial number")), Qt::AscendingOrder);
+    w.noteBox->setText(QStringLiteral("note B2"));
+    w.saveButton->click();
+    EXPECT_EQ(RawRecords().at(0).refersTo, target);
+    EXPECT_EQ(RawRecords().at(0).oldNote, "note B");
 }
 
 TEST_F(HistoryWindow, EachTextSitsInTheColumnItNamesAndHashesShowWhole) {
