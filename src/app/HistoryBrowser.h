@@ -64,6 +64,8 @@ public:
     QLabel* problemLabel = nullptr;
 
 private:
+    enum Column { TimeColumn, SerialColumn, TagColumn, OperationColumn, ResultColumn, UserColumn, NoteColumn, Columns };
+
     QWidget* MakeFacts();
     QLabel* Caption(std::u16string_view english);
     // The operation of the selected line; nothing when none is selected.

@@ -54,7 +54,10 @@ void TMainF::ShowHistoryProblem() {
 
 void TMainF::menuHistoryClick() {
     if (historyBrowser == nullptr) {
-        const auto unit = [this] { return history::ReportUnit{displayFactor, displayDecimals, platform::ToUtf8(displayUnit)}; };
+        // Pressures in the unit the operator reads them in at the time.
+        const auto unit = [this] {
+            return history::ReportUnit{displayFactor, displayDecimals, platform::ToUtf8(displayUnit)};
+        };
         historyBrowser = new HistoryBrowser(*windowRecorder, unit, this);
     }
     historyBrowser->Refresh();

@@ -122,9 +122,10 @@ TEST_F(HistoryWindow, SavingAfterFilteringAnnotatesTheShownOperationAndErasesNot
     // Listed with the operation, newest first: who, and old and new.
     ASSERT_EQ(w.edits->count(), 2);
     const QString newest = w.edits->item(0)->text();
-    EXPECT_NE(newest.indexOf(QStringLiteral("\u201CPT-B\u201D \u2192 \u201CPT-B2\u201D")), -1) << newest.toStdString();
-    EXPECT_NE(newest.indexOf(QStringLiteral("\u201Cnote B\u201D \u2192 \u201Cnote B\u201D")), -1) << newest.toStdString();
-    EXPECT_NE(newest.indexOf(QString::fromStdString(edit.user + "@" + edit.host)), -1) << newest.toStdString();
+    for (const QString& part : {QStringLiteral("\u201CPT-B\u201D \u2192 \u201CPT-B2\u201D"),
+                                QStringLiteral("\u201Cnote B\u201D \u2192 \u201Cnote B\u201D"),
+                                QString::fromStdString(edit.user + "@" + edit.host)})
+        EXPECT_TRUE(newest.contains(part)) << newest.toStdString() << " lacks " << part.toStdString();
 
     // Sorted otherwise, the line of 2 is no longer where the history lists it: still 2's.
     w.serialFilter->clear();
