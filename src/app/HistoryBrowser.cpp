@@ -2,161 +2,31 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTableWidget>
-#include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/HistoryDetails.h"
 #include "app/QtText.h"
 #include "app/WindowRecorder.h"
-#include "history/Changes.h"
+#include "history/HistoryStore.h"
 #include "history/RecordJson.h"
 #include "lang/Lang.h"
 #include "lang/Texts.h"
-#include "platform/NumberText.h"
-#include "platform/Text.h"
 
 namespace {
 
 QString T(std::u16string_view english) { return Q(lang::Translate(english)); }
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
-QString OperationText(history::Operation operation) {
-    switch (operation) {
-        case history::Operation::Read: return T(text::ReadConfiguration);
-        case history::Operation::Write: return T(text::WriteConfiguration);
-        case history::Operation::ZeroCorrection: return T(text::ZeroCorrection);
-    }
-    return {};
-}
-
-QString ResultText(const history::Record& r) {
-    switch (r.result) {
-        case history::Result::Done: return T(text::ResultDone);
-        case history::Result::Verified: return T(text::ResultVerified);
-        case history::Result::Failed: return T(text::ResultFailed);
-        case history::Result::Interrupted: return T(text::ResultInterrupted);
-        case history::Result::Started:
-        case history::Result::Unknown: return T(text::ResultUnknown);
-    }
-    return {};
-}
-
-QString FieldName(size_t index) {
-    const config::ConfigurationField& field = config::ConfigurationFields.at(index);
-    const QString caption = T(history::FieldCaption(field));
-    if (!config::IsOutputField(field)) return caption;
-    return T(text::Output) + u' ' + QString::number(field.output + 1) + u' ' + caption;
-}
-
-QString FieldValue(const history::Field& field) {
-    switch (field.kind) {
-        case history::FieldKind::Pressure: return Utf8(platform::FormatFixed(field.value, 1)) + QStringLiteral(" Pa");
-        case history::FieldKind::Gravity: return Utf8(platform::FormatFixed(field.value, 1)) + QStringLiteral(" kg/m^3");
-        case history::FieldKind::Mode: {
-            static constexpr std::u16string_view modes[] = {text::ModeOff, text::ModeCompression, text::ModeExtraction,
-                                                            text::ModeCorrectValue, text::ModeErrorValue};
-            const int mode = static_cast<int>(field.value);
-            return mode >= 0 && mode < 5 ? T(modes[mode]) : QString::number(mode);
-        }
-    }
-    return {};
-}
-
-QString Pa(const std::optional<float>& value) {
-    return value ? Utf8(platform::FormatFixed(*value, 1)) + QStringLiteral(" Pa") : T(text::Unknown);
-}
+constexpr int UidRole = Qt::UserRole;
 
 }  // namespace
-
-HistoryBrowser::HistoryBrowser(WindowRecorder& history, QWidget* parent)
-    : QWidget(parent, Qt::Window), history_(history) {
-    setObjectName(QStringLiteral("historyWindow"));
-    resize(860, 560);
-    auto* filter = new QHBoxLayout;
-    captionSerial = new QLabel(this);
-    serialFilter = new QLineEdit(this);
-    serialFilter->setObjectName(QStringLiteral("serialFilter"));
-    serialFilter->setMaxLength(5);
-    sinceEnabled = new QCheckBox(this);
-    sinceEnabled->setObjectName(QStringLiteral("sinceEnabled"));
-    sinceDate = new QDateEdit(QDate::currentDate().addMonths(-1), this);
-    sinceDate->setObjectName(QStringLiteral("sinceDate"));
-    sinceDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    sinceDate->setCalendarPopup(true);
-    refreshButton = new QPushButton(this);
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    for (QWidget* w : std::initializer_list<QWidget*>{captionSerial, serialFilter, sinceEnabled, sinceDate, refreshButton})
-        filter->addWidget(w);
-    filter->addStretch(1);
-
-    records = new QTableWidget(0, 5, this);
-    records->setObjectName(QStringLiteral("records"));
-    records->setSelectionBehavior(QAbstractItemView::SelectRows);
-    records->setSelectionMode(QAbstractItemView::SingleSelection);
-    records->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    records->horizontalHeader()->setStretchLastSection(true);
-    records->verticalHeader()->hide();
-    details = new QTableWidget(0, 3, this);
-    details->setObjectName(QStringLiteral("details"));
-    details->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    details->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    details->verticalHeader()->hide();
-
-    auto* edit = new QHBoxLayout;
-    captionTag = new QLabel(this);
-    tagBox = new QLineEdit(this);
-    tagBox->setObjectName(QStringLiteral("tagBox"));
-    captionNote = new QLabel(this);
-    noteBox = new QLineEdit(this);
-    noteBox->setObjectName(QStringLiteral("noteBox"));
-    saveButton = new QPushButton(this);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    edit->addWidget(captionTag);
-    edit->addWidget(tagBox, 1);
-    edit->addWidget(captionNote);
-    edit->addWidget(noteBox, 2);
-    edit->addWidget(saveButton);
-
-    problemLabel = new QLabel(this);
-    problemLabel->setObjectName(QStringLiteral("problemLabel"));
-    problemLabel->setWordWrap(true);
-    problemLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filter);
-    layout->addWidget(records, 3);
-    layout->addWidget(details, 4);
-    layout->addLayout(edit);
-    layout->addWidget(problemLabel);
-
-    connect(refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
-    connect(serialFilter, &QLineEdit::returnPressed, this, [this] { Refresh(); });
-    connect(sinceEnabled, &QCheckBox::toggled, this, [this] { Refresh(); });
-    connect(sinceDate, &QDateEdit::dateChanged, this, [this] {
-        if (sinceEnabled->isChecked()) Refresh();
-    });
-    connect(records, &QTableWidget::itemSelectionChanged, this, [this] { ShowSelected(); });
-    connect(saveButton, &QPushButton::clicked, this, [this] { SaveTagAndNote(); });
-    ApplyTexts();
-}
-
-void HistoryBrowser::ApplyTexts() {
-    setWindowTitle(T(text::History));
-    captionSerial->setText(T(text::SerialNumber) + u':');
-    sinceEnabled->setText(T(text::Since));
-    refreshButton->setText(T(text::Refresh));
-    records->setHorizontalHeaderLabels({T(text::Time), T(text::SerialNumber), T(text::Operation), T(text::Result),
-                                        T(text::Tag)});
-    details->setHorizontalHeaderLabels({T(text::Field), T(text::AsFound), T(text::AsLeft)});
-    captionTag->setText(T(text::Tag) + u':');
-    captionNote->setText(T(text::Note) + u':');
-    saveButton->setText(T(text::SaveTagAndNote));
-    Refresh();
-}
 
 void HistoryBrowser::Refresh() {
     history::Filter filter;
@@ -175,82 +45,127 @@ void HistoryBrowser::Refresh() {
     problemLabel->setText(Utf8(problem));
     problemLabel->setVisible(!problem.empty());
 
-    records->setRowCount(static_cast<int>(shown_.size()));
-    for (size_t i = 0; i < shown_.size(); ++i) {
-        const history::Record& r = shown_[i];
-        const QString cells[] = {Utf8(history::ShortTime(r.timeUtcMs, r.utcOffsetMinutes)),
-                                 r.serial ? QString::number(*r.serial) : T(text::Unknown), OperationText(r.operation),
-                                 ResultText(r), Utf8(r.tag)};
-        for (int c = 0; c < 5; ++c) records->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
+    {
+        // The list is rebuilt in silence; the details follow once, below, whatever the selection did.
+        const QSignalBlocker quiet(records);
+        records->setSortingEnabled(false);
+        records->clearSelection();
+        records->setRowCount(static_cast<int>(shown_.size()));
+        for (size_t i = 0; i < shown_.size(); ++i) {
+            const history::Record& r = shown_[i];
+            const QString cells[] = {Utf8(history::ShortTime(r.timeUtcMs, r.utcOffsetMinutes)), QString(), Utf8(r.tag),
+                                     historyview::OperationText(r.operation), historyview::ResultText(r),
+                                     historyview::UserAtHost(r.user, r.host), Utf8(r.note)};
+            for (int c = 0; c < Columns; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                if (c == SerialColumn) {
+                    if (r.serial) item->setData(Qt::DisplayRole, int(*r.serial));  // sorts as a number
+                    else item->setText(T(text::Unknown));
+                }
+                if (c == TimeColumn) item->setData(UidRole, Utf8(r.uid));
+                records->setItem(static_cast<int>(i), c, item);
+            }
+        }
+        records->setSortingEnabled(true);
+        int keep = -1, newest = -1;
+        for (int row = 0; row < records->rowCount(); ++row) {
+            const QString uid = records->item(row, TimeColumn)->data(UidRole).toString();
+            if (uid == Utf8(shownUid_)) keep = row;
+            if (uid == Utf8(shown_.empty() ? std::string() : shown_.front().uid)) newest = row;
+        }
+        if (keep < 0) keep = newest;
+        if (keep >= 0) records->selectRow(keep);
     }
-    records->resizeColumnsToContents();
-    if (!shown_.empty()) records->selectRow(0);
-    else ShowSelected();
+    if (!shown_.empty()) records->resizeColumnsToContents();
+    listPlace->setCurrentWidget(shown_.empty() ? static_cast<QWidget*>(noneLabel) : records);
+    ShowSelected();
+}
+
+const history::Record* HistoryBrowser::Selected() const {
+    const QList<QTableWidgetItem*> chosen = records->selectedItems();
+    if (chosen.isEmpty()) return nullptr;
+    const QTableWidgetItem* first = records->item(chosen.front()->row(), TimeColumn);
+    const std::string uid = first != nullptr ? first->data(UidRole).toString().toStdString() : std::string();
+    for (const history::Record& r : shown_)
+        if (r.uid == uid) return &r;
+    return nullptr;
+}
+
+void HistoryBrowser::ClearDetails() {
+    for (QLabel* fact : {factTime, factSerial, factResult, factUser, factProgram, factFile}) fact->clear();
+    fileHash->clear();
+    recordHash->clear();
+    details->setRowCount(0);
+    edits->clear();
 }
 
 void HistoryBrowser::ShowSelected() {
-    details->setRowCount(0);
-    const int row = records->currentRow();
-    const bool chosen = row >= 0 && row < static_cast<int>(shown_.size());
-    tagBox->setEnabled(chosen);
-    noteBox->setEnabled(chosen);
-    saveButton->setEnabled(chosen);
-    if (!chosen) {
+    ClearDetails();
+    const history::Record* selected = Selected();
+    tagBox->setEnabled(selected != nullptr);
+    noteBox->setEnabled(selected != nullptr);
+    saveButton->setEnabled(selected != nullptr);
+    if (selected == nullptr) {
+        shownUid_.clear();
         tagBox->clear();
         noteBox->clear();
         return;
     }
-    const history::Record& r = shown_[static_cast<size_t>(row)];
-    tagBox->setText(Utf8(r.tag));
-    noteBox->setText(Utf8(r.note));
-    auto add = [this](const QString& field, const QString& found, const QString& left, bool changed) {
-        const int at = details->rowCount();
-        details->insertRow(at);
-        const QString cells[] = {field, found, left};
+    const history::Record& r = *selected;
+    // Texts typed and not yet saved stay while the same operation stays selected.
+    const bool typing = r.uid == shownUid_ && (tagBox->isModified() || noteBox->isModified());
+    shownUid_ = r.uid;
+    if (!typing) {
+        tagBox->setText(Utf8(r.tag));
+        noteBox->setText(Utf8(r.note));
+    }
+    factTime->setText(historyview::TimeWithOffset(r.timeUtcMs, r.utcOffsetMinutes));
+    factSerial->setText(r.serial ? QString::number(*r.serial) : T(text::Unknown));
+    factResult->setText(historyview::OperationText(r.operation) + QStringLiteral(": ") +
+                        historyview::ResultText(r, true));
+    factUser->setText(historyview::UserAtHost(r.user, r.host));
+    factProgram->setText(Utf8(r.program + " " + r.version));
+    factFile->setText(Utf8(r.fileName));
+    fileHash->setText(Utf8(r.fileSha256));
+    recordHash->setText(Utf8(r.lastHash.empty() ? r.hash : r.lastHash));
+    fileHash->setCursorPosition(0);
+    recordHash->setCursorPosition(0);
+
+    const historyview::Details shown = historyview::DetailsOf(r, displayUnit_());
+    details->setHorizontalHeaderLabels(
+        {T(text::Field), T(text::AsFound), T(shown.leftIsToWrite ? text::ToWrite : text::AsLeft)});
+    details->setRowCount(static_cast<int>(shown.rows.size()));
+    for (size_t i = 0; i < shown.rows.size(); ++i) {
+        const historyview::DetailRow& row = shown.rows[i];
+        const QString cells[] = {row.field, row.found, row.left};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            if (changed) {  // the changed fields stand out
+            if (row.changed) {  // the changed fields stand out
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);
                 item->setBackground(QColor(255, 236, 160));
             }
-            details->setItem(at, c, item);
+            details->setItem(static_cast<int>(i), c, item);
         }
-    };
-    add(T(text::Result), {}, ResultText(r) + (r.failedStep.empty() ? QString() : QStringLiteral(": ") + Utf8(r.failedStep)),
-        false);
-    add(QStringLiteral("%1@%2").arg(Utf8(r.user), Utf8(r.host)), {}, Utf8(r.program + " " + r.version), false);
-    if (r.asFoundTimeUtcMs)
-        add(T(text::ReadAt), Utf8(history::ShortTime(*r.asFoundTimeUtcMs, r.utcOffsetMinutes)), {}, false);
-    if (!r.fileName.empty()) add(Utf8(r.fileName), {}, Utf8(r.fileSha256), false);
-    if (r.asFound || r.asLeft) {
-        const std::vector<history::Field> found = r.asFound ? history::FieldsOf(*r.asFound) : std::vector<history::Field>{};
-        const std::vector<history::Field> left = r.asLeft ? history::FieldsOf(*r.asLeft) : std::vector<history::Field>{};
-        std::vector<bool> changed(std::max(found.size(), left.size()), false);
-        if (r.asFound && r.asLeft)
-            for (const history::FieldChange& c : history::Changes(*r.asFound, *r.asLeft)) changed[c.index] = true;
-        for (size_t i = 0; i < changed.size(); ++i)
-            add(FieldName(i), i < found.size() ? FieldValue(found[i]) : T(text::Unknown),
-                i < left.size() ? FieldValue(left[i]) : T(text::Unknown), changed[i]);
     }
-    if (r.operation == history::Operation::ZeroCorrection) {
-        add(T(text::ZeroOffset), Pa(r.zeroOffsetBefore), Pa(r.zeroOffsetAfter),
-            r.zeroOffsetBefore && r.zeroOffsetAfter && *r.zeroOffsetBefore != *r.zeroOffsetAfter);
-        add(T(text::ZeroError), Pa(r.zeroError), {}, false);
-    }
+    edits->addItems(historyview::AnnotationLines(r));
 }
 
 void HistoryBrowser::SaveTagAndNote() {
-    const int row = records->currentRow();
-    if (row < 0 || row >= static_cast<int>(shown_.size())) return;
-    // An annotation record: the record itself is never rewritten.
-    const std::string error = history_.Annotate(shown_[static_cast<size_t>(row)], tagBox->text().toStdString(),
-                                                noteBox->text().toStdString());
+    // The operation the details show, by its uid: the list may have changed under it.
+    const auto target = std::find_if(shown_.begin(), shown_.end(),
+                                     [this](const history::Record& r) { return r.uid == shownUid_; });
+    if (shownUid_.empty() || target == shown_.end()) return;
+    // An annotation record, with the texts it replaces: the record itself is never rewritten.
+    const std::string error = history_.Annotate(*target, tagBox->text().toStdString(), noteBox->text().toStdString());
+    if (error.empty()) {
+        tagBox->setModified(false);
+        noteBox->setModified(false);
+    }
     Refresh();
     if (!error.empty()) {
         problemLabel->setText(Utf8(error));
         problemLabel->show();
     }
-    records->selectRow(row);
 }

@@ -53,7 +53,13 @@ void TMainF::ShowHistoryProblem() {
 }
 
 void TMainF::menuHistoryClick() {
-    if (historyBrowser == nullptr) historyBrowser = new HistoryBrowser(*windowRecorder, this);
+    if (historyBrowser == nullptr) {
+        // Pressures in the unit the operator reads them in at the time.
+        const auto unit = [this] {
+            return history::ReportUnit{displayFactor, displayDecimals, platform::ToUtf8(displayUnit)};
+        };
+        historyBrowser = new HistoryBrowser(*windowRecorder, unit, this);
+    }
     historyBrowser->Refresh();
     historyBrowser->show();
     historyBrowser->raise();

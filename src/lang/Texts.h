@@ -150,7 +150,11 @@
     X(PdfFiles, u"PDF files")                                                        \
     X(ResultInterrupted, u"Interrupted")                                             \
     X(ResultUnknown, u"Interrupted \u2014 outcome unknown")                           \
-    X(Record, u"Record")
+    X(Record, u"Record")                                                             \
+    X(NoRecordsMatch, u"No records match")                                           \
+    X(User, u"User")                                                                 \
+    X(ToWrite, u"To write")                                                          \
+    X(TagAndNoteEdits, u"Edits of tag and note")
 
 namespace text {
 

@@ -304,7 +304,7 @@ TEST_F(WindowHistory, TheHistoryWindowMarksChangesAndEditsTagAndNoteInCzech) {
     const history::Record latest = Records()[0];
     EXPECT_EQ(latest.tag, "PT-101");
     EXPECT_EQ(latest.note, "po opravě");
-    EXPECT_EQ(w.records->item(0, 4)->text(), QStringLiteral("PT-101"));
+    EXPECT_EQ(w.records->item(0, 2)->text(), QStringLiteral("PT-101"));  // the tag column
     // The edit is a record of its own; the records edited stay as they were kept.
     const std::vector<history::Record> after = RawRecords();
     ASSERT_EQ(after.size(), before.size() + 1);
