@@ -204,7 +204,17 @@ int ZeroCommand(Session& session, const Target& target, const Options& options, 
             return ExitSuccess;
         }
         report.record.zeroOffsetToWrite = device::CorrectedOffset(readings);
-        if (report.beforeChange) report.beforeChange(report.record);
+        try {
+            if (report.beforeChange) report.beforeChange(report.record);
+        } catch (const ToolError&) {
+            // Its record could not be kept: the conversation is closed with nothing written.
+            try {
+                link.DeclineZero();
+            } catch (const device::DeviceError&) {
+                // the refusal below says what matters
+            }
+            throw;
+        }
         report.record.failedStep = history::ZeroWriteStep;
         const float offset = link.ApplyZero(readings);
         report.record.failedStep = "the read-back of the new offset";

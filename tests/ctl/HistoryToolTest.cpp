@@ -147,6 +147,11 @@ TEST_F(HistoryTool, AHistoryThatCannotBeWrittenStopsTheChangeAndIsLeftByteForByt
     EXPECT_NE(units[0]["record_problem"].get<std::string>().find("left as it is"), std::string::npos);
     EXPECT_EQ(Slurp(folder / "eeprom.bin"), eeprom);
     EXPECT_EQ(Slurp(folder / "data/kd4410/history.sqlite"), damaged);
+    // A zero correction measures, then writes no offset.
+    const Outcome zero = Run({"zero", "--yes"});
+    EXPECT_EQ(zero.exit, 5) << zero.err;
+    EXPECT_NE(zero.err.find("nothing changed, because its record could not be kept"), std::string::npos) << zero.err;
+    EXPECT_EQ(Slurp(folder / "eeprom.bin"), eeprom);
     // Listing it fails plainly.
     const Outcome list = Run({"history"});
     EXPECT_EQ(list.exit, 3);
