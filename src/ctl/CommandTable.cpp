@@ -151,7 +151,8 @@ constexpr Command Table[] = {
      "the records of read, write and zero, newest first (--serial S, --json; from the plant database with "
      "--database)",
      AddHistory, History},
-    {"report", "commissioning report of a transmitter from its latest records, one A4 page as PDF (--serial S or --all)",
+    {"report", "commissioning report of a transmitter from its latest records, one A4 page as PDF (the attached one, "
+     "--serial S or --all)",
      AddReport, ReportOf},
     {"plant", "plant init: make the plant database's tables and roles (--database ADMIN_URL)", AddPlantOptions,
      PlantCommand},

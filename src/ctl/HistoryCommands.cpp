@@ -5,6 +5,7 @@
 #include <iostream>
 #include <set>
 
+#include "ctl/ChosenTransmitters.h"
 #include "ctl/HistoryListing.h"
 #include "ctl/ToolError.h"
 #include "ctl/Values.h"
@@ -99,15 +100,19 @@ void WriteReport(const history::ReportContent& content, const history::ReportUni
 }  // namespace
 
 int ReportCommand(const Options& options, const HistoryOptions& h) {
-    if (!options.serial && !options.all)
-        throw ToolError(ExitUsage, "report needs the transmitter: --serial S, or --all for every one in the history");
     if (options.all && !h.output.empty() && h.output.find("{serial}") == std::string::npos)
         throw ToolError(ExitUsage, "with --all, put {serial} into the -o file name, or each report replaces the one before");
-    std::unique_ptr<history::HistoryStore> store = OpenLocalHistory();
     std::set<uint16_t> serials;
     if (options.serial) {
         serials.insert(*options.serial);
-    } else {
+    } else if (!options.all) {
+        // The transmitter attached (--device N, else the first), as every other command takes it.
+        Session session(LibraryPath(options));
+        session.Load();
+        serials.insert(session.Connect(options.device.value_or(0)).serial);
+    }
+    std::unique_ptr<history::HistoryStore> store = OpenLocalHistory();
+    if (options.all) {
         std::vector<history::Record> all;
         if (std::string e = store->Query({}, all); !e.empty()) throw ToolError(ExitNoAccess, e);
         for (const history::Record& r : all)

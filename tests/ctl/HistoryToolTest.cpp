@@ -265,8 +265,18 @@ TEST_F(ReportTool, AOnePageReportInEnglishAndCzech) {
 }
 
 TEST_F(ReportTool, ReportsNeedATransmitterWithRecords) {
-    EXPECT_EQ(Run({"report"}).exit, 2);
+    // Without --serial or --all: the transmitter attached, as every other command takes it.
+    Outcome attached = Run({"report"});
+    EXPECT_EQ(attached.exit, 1);
+    EXPECT_NE(attached.err.find("transmitter 12345: the history holds no read or write"), std::string::npos)
+        << attached.err;
+    EXPECT_EQ(Run({"report"}, {{"KD4410_SIM_NO_DEVICE", "1"}}).exit, 3);
     WriteAndZero();
+    attached = Run({"report", "-o", "attached.pdf"});
+    EXPECT_EQ(attached.exit, 0) << attached.err;
+    EXPECT_NE(attached.out.find("transmitter 12345: report written to attached.pdf"), std::string::npos)
+        << attached.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "attached.pdf"));
     const Outcome o = Run({"--serial", "4", "report"});
     EXPECT_EQ(o.exit, 1);
     EXPECT_NE(o.err.find("no read or write"), std::string::npos) << o.err;
