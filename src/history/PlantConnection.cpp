@@ -32,21 +32,14 @@ std::string Seconds(std::chrono::milliseconds duration) {
 // to which ours are added, and its connect_timeout (seconds), which replaces our deadline.
 bool UrlSettings(const std::string& url, std::string& options, std::chrono::milliseconds& connect,
                  std::string& error) {
-    char* message = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(url.c_str(), &message);
-    if (parsed == nullptr) {
-        error = "the plant database's address " + RedactedUrl(url) + " is not valid" +
-                (message ? ": " + RedactedMessage(Trimmed(message), url) : std::string());
-        PQfreemem(message);
-        return false;
-    }
-    for (const PQconninfoOption* o = parsed; o->keyword != nullptr; ++o) {
+    const ConninfoPtr parsed = ParsePlantUrl(url, error);
+    if (!parsed) return false;
+    for (const PQconninfoOption* o = parsed.get(); o->keyword != nullptr; ++o) {
         if (o->val == nullptr) continue;
         const std::string keyword = o->keyword;
         if (keyword == "options") options = o->val;
         if (keyword == "connect_timeout" && std::atoi(o->val) > 0) connect = std::chrono::seconds(std::atoi(o->val));
     }
-    PQconninfoFree(parsed);
     return true;
 }
 
@@ -73,6 +66,16 @@ std::string ServerMessage(const PGresult* result) {
 }
 
 }  // namespace
+
+ConninfoPtr ParsePlantUrl(const std::string& url, std::string& error) {
+    char* message = nullptr;
+    ConninfoPtr parsed(PQconninfoParse(url.c_str(), &message));
+    if (!parsed)
+        error = "the plant database's address " + RedactedUrl(url) + " is not valid" +
+                (message ? ": " + RedactedMessage(Trimmed(message), url) : std::string());
+    PQfreemem(message);
+    return parsed;
+}
 
 std::string Trimmed(const char* message) {
     std::string text = message ? message : "";

@@ -26,6 +26,15 @@ struct ResultDeleter {
 };
 using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
+struct ConninfoDeleter {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+using ConninfoPtr = std::unique_ptr<PQconninfoOption, ConninfoDeleter>;
+
+// The settings url gives (a postgresql:// URI or key=value pairs); nothing, and why it is not a
+// valid address (without its password) in error.
+ConninfoPtr ParsePlantUrl(const std::string& url, std::string& error);
+
 class PlantConnection {
 public:
     PlantConnection(std::string url, PlantTimeouts timeouts);

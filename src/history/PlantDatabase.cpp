@@ -4,7 +4,6 @@
 #include <set>
 
 #include "history/PlantRows.h"
-#include "history/PlantUrl.h"
 
 namespace history {
 namespace {
@@ -151,15 +150,7 @@ std::string PlantDatabase::Fetch(const std::vector<std::string>& uids, std::vect
 }
 
 std::unique_ptr<PlantSink> MakePlantDatabase(const std::string& url, std::string& error) {
-    char* message = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(url.c_str(), &message);
-    if (parsed == nullptr) {
-        error = "the plant database's address " + RedactedUrl(url) + " is not valid" +
-                (message ? ": " + RedactedMessage(Trimmed(message), url) : std::string());
-        PQfreemem(message);
-        return nullptr;
-    }
-    PQconninfoFree(parsed);
+    if (!ParsePlantUrl(url, error)) return nullptr;
     return std::make_unique<PlantDatabase>(url);
 }
 

@@ -10,11 +10,11 @@ constexpr auto RetryAfter = std::chrono::seconds(30);
 
 }  // namespace
 
-std::string SendUnsent(const std::string& localPath, const std::string& url, const PlantOpenerFunction& open,
-                       std::unique_ptr<PlantSink>& sink, std::mutex& sinkMutex, size_t* sent,
-                       const std::function<bool()>& stop) {
+std::string SendUnsent(const std::string& localPath, std::unique_ptr<HistoryStore>& store, const std::string& url,
+                       const PlantOpenerFunction& open, std::unique_ptr<PlantSink>& sink, std::mutex& sinkMutex,
+                       size_t* sent, const std::function<bool()>& stop) {
     std::string error;
-    const std::unique_ptr<HistoryStore> store = HistoryStore::Open(localPath, error);
+    if (!store) store = HistoryStore::Open(localPath, error);
     if (!store) return "the local history cannot be read: " + error;
     std::string collisions;
     for (;;) {
@@ -106,7 +106,7 @@ void PlantSender::Run() {
         const uint64_t covering = wakes_;
         attempted = covering;
         lock.unlock();
-        const std::string problem = SendUnsent(localPath_, url_, open_, sink_, sinkMutex_, nullptr, [this] {
+        const std::string problem = SendUnsent(localPath_, store_, url_, open_, sink_, sinkMutex_, nullptr, [this] {
             const std::lock_guard stopLock(mutex_);
             return stopping_;
         });

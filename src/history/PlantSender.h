@@ -19,12 +19,12 @@ namespace history {
 
 using PlantOpenerFunction = std::function<std::unique_ptr<PlantSink>(const std::string& url, std::string& error)>;
 
-// Sends what the history at localPath lacks in the plant, through sink (opened as needed). sent
-// counts the records taken; collisions are reported and passed over. "" or the problem. Stops
-// between batches once stop() is true.
-std::string SendUnsent(const std::string& localPath, const std::string& url, const PlantOpenerFunction& open,
-                       std::unique_ptr<PlantSink>& sink, std::mutex& sinkMutex, size_t* sent,
-                       const std::function<bool()>& stop);
+// Sends what the history at localPath lacks in the plant, through store and sink (each opened
+// as needed and kept for the next call). sent counts the records taken; collisions are reported
+// and passed over. "" or the problem. Stops between batches once stop() is true.
+std::string SendUnsent(const std::string& localPath, std::unique_ptr<HistoryStore>& store, const std::string& url,
+                       const PlantOpenerFunction& open, std::unique_ptr<PlantSink>& sink, std::mutex& sinkMutex,
+                       size_t* sent, const std::function<bool()>& stop);
 
 class PlantSender {
 public:
@@ -55,6 +55,7 @@ private:
     bool stopping_ = false;
     std::string problem_;
 
+    std::unique_ptr<HistoryStore> store_;  // the sender thread's own connection to the history
     std::mutex sinkMutex_;
     std::unique_ptr<PlantSink> sink_;
     std::thread thread_;  // last: started once everything above is

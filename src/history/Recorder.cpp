@@ -201,7 +201,8 @@ Problems Recorder::Sync(size_t* sent) {
     if (plantUrl_.empty()) return problems;
     std::unique_ptr<PlantSink> sink;
     std::mutex sinkMutex;
-    problems.plant = SendUnsent(localPath_, plantUrl_, opener_, sink, sinkMutex, sent, [] { return false; });
+    std::unique_ptr<HistoryStore> store;  // a connection of its own: Store() belongs to the commits
+    problems.plant = SendUnsent(localPath_, store, plantUrl_, opener_, sink, sinkMutex, sent, [] { return false; });
     return problems;
 }
 
